@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "ERR.h"
@@ -216,7 +217,13 @@ int StringTable_remove(StringTable *table, int index) {
 
 int StringTable_sortByTag(StringTable *table) {
     if (!table || !table->buckets) return -1;
-    std::vector<StringTableEntry> order(table->entries, table->entries + table->count);
+    std::vector<StringTableEntry> order;
+    try {
+        order.assign(table->entries, table->entries + table->count);
+    } catch (const std::bad_alloc &) {
+        ERR_OutOfMemory(kModule, "StringTable_sortByTag");
+        return -1;
+    }
     std::stable_sort(order.begin(), order.end(),
                      [](const StringTableEntry &a, const StringTableEntry &b) { return a.tag > b.tag; });
     StringTable sorted;

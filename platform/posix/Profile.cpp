@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -234,9 +235,8 @@ bool Save(const char *file, const Profile &profile) {
 
 }  // namespace
 
-int PL_GetProfileString(const char *section, const char *key, const char *def, char *buf, int size,
-                        const char *file) {
-    if (!buf || size <= 0) return 0;
+static int GetString(const char *section, const char *key, const char *def, char *buf, int size,
+                     const char *file) {
     if (!section || !key || !file) {
         buf[0] = '\0';
         return 0;
@@ -253,6 +253,17 @@ int PL_GetProfileString(const char *section, const char *key, const char *def, c
     const Key *found = nullptr;
     if (Section *s = FindSection(profile, Trimmed(section))) found = FindKey(*s, Trimmed(key));
     return CopyEntry(buf, size, found && found->hasValue ? found->value.c_str() : fallback.c_str());
+}
+
+int PL_GetProfileString(const char *section, const char *key, const char *def, char *buf, int size,
+                        const char *file) {
+    if (!buf || size <= 0) return 0;
+    try {
+        return GetString(section, key, def, buf, size, file);
+    } catch (const std::bad_alloc &) {
+        buf[0] = '\0';  // no memory for the file's text: nothing can be read
+        return 0;
+    }
 }
 
 int PL_GetProfileInt(const char *section, const char *key, int def, const char *file) {
@@ -286,7 +297,7 @@ int PL_GetProfileInt(const char *section, const char *key, int def, const char *
     return static_cast<int>(total);
 }
 
-int PL_WriteProfileString(const char *section, const char *key, const char *value, const char *file) {
+static int WriteString(const char *section, const char *key, const char *value, const char *file) {
     std::string clean;
     if (!file || !pl_profile::PrepareWrite(section, key, value, clean)) return -1;
     Profile profile;
@@ -309,4 +320,12 @@ int PL_WriteProfileString(const char *section, const char *key, const char *valu
     k->hasValue = true;
     k->value = clean;
     return Save(file, profile) ? 0 : -1;
+}
+
+int PL_WriteProfileString(const char *section, const char *key, const char *value, const char *file) {
+    try {
+        return WriteString(section, key, value, file);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 int PL_GetProfileString(const char *section, const char *key, const char *def, char *buf, int size,
                         const char *file) {
     if (!buf || size <= 0) return 0;
@@ -21,7 +23,11 @@ int PL_GetProfileInt(const char *section, const char *key, int def, const char *
 }
 
 int PL_WriteProfileString(const char *section, const char *key, const char *value, const char *file) {
-    std::string clean;
-    if (!file || !pl_profile::PrepareWrite(section, key, value, clean)) return -1;
-    return WritePrivateProfileStringA(section, key, clean.c_str(), file) ? 0 : -1;
+    try {
+        std::string clean;
+        if (!file || !pl_profile::PrepareWrite(section, key, value, clean)) return -1;
+        return WritePrivateProfileStringA(section, key, clean.c_str(), file) ? 0 : -1;
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
 }

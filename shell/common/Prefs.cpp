@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "HTBounded.h"
 #include "ModulePath.h"
@@ -57,8 +56,9 @@ int32_t ReadInt(const char *section, const char *key, int32_t current) {
 // The current text serves as the default; it is copied first because the field is also the
 // destination.
 void ReadText(const char *section, const char *key, char *field, int size) {
-    std::string current(field);
-    PL_GetProfileString(section, key, current.c_str(), field, size, gApp.settingsFile);
+    char current[PREFS_ADDRESS_SIZE];
+    HTBoundedCopy(current, sizeof current, field);
+    PL_GetProfileString(section, key, current, field, size, gApp.settingsFile);
 }
 
 // "red,green,blue". Each number is read like "%d" (leading white space, a sign, digits) and
