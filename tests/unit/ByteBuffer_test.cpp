@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "ErrRecorder.h"
+#include "FailingAlloc.h"
+
 namespace {
 struct Free {
     void operator()(ByteBuffer *b) const { ByteBuffer_free(b); }
@@ -109,4 +112,40 @@ TEST(ByteBuffer, NullsAndEmptyWritesAreHarmless) {
     EXPECT_EQ(0, ByteBuffer_write(b.get(), nullptr, 0));
     EXPECT_EQ(-1, ByteBuffer_write(b.get(), nullptr, 1));
     EXPECT_EQ(0, ByteBuffer_length(b.get()));
+}
+
+TEST(ByteBuffer, AFailedGrowthChangesNothing) {
+    ErrRecorder errors;
+    {
+        FailingAllocations fail;
+        EXPECT_EQ(nullptr, ByteBuffer_new());
+    }
+    Buffer b(ByteBuffer_new());
+    std::string full(BYTEBUFFER_START - 1, 'f');
+    ASSERT_EQ(0, ByteBuffer_write(b.get(), full.data(), static_cast<int32_t>(full.size())));
+    char *data = b->data;
+    {
+        FailingAllocations fail;
+        EXPECT_EQ(-1, ByteBuffer_putc(b.get(), 'x'));
+        EXPECT_EQ(-1, ByteBuffer_write(b.get(), "xyz", 3));
+        EXPECT_EQ(-1, ByteBuffer_putFormEncoded(b.get(), "a b", 3));
+    }
+    EXPECT_EQ(data, b->data);
+    EXPECT_EQ(BYTEBUFFER_START, b->capacity);
+    EXPECT_EQ(full, Contents(b.get()));
+    EXPECT_EQ(full.size(), strlen(ByteBuffer_data(b.get())));
+    ASSERT_GE(errors.texts().size(), 2u);
+    EXPECT_EQ("Out of memory: ByteBuffer ByteBuffer_new", errors.texts()[0]);
+    EXPECT_EQ("Out of memory: ByteBuffer ByteBuffer_putc", errors.texts()[1]);
+
+    // A write that runs out of room part-way keeps the bytes that fitted.
+    ByteBuffer_reset(b.get());
+    std::string more(BYTEBUFFER_START + 10, 'm');
+    {
+        FailingAllocations fail;
+        EXPECT_EQ(-1, ByteBuffer_write(b.get(), more.data(), static_cast<int32_t>(more.size())));
+    }
+    EXPECT_EQ(std::string(BYTEBUFFER_START - 1, 'm'), Contents(b.get()));
+    EXPECT_EQ(0, ByteBuffer_putc(b.get(), 'z'));
+    EXPECT_EQ(2 * BYTEBUFFER_START, b->capacity);
 }

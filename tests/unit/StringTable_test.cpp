@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ERR.h"
+#include "ErrRecorder.h"
+#include "FailingAlloc.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ struct Table {
     Table() { EXPECT_EQ(0, StringTable_init(&t)); }
     ~Table() { StringTable_release(&t); }
 };
-
-std::vector<std::string> g_boxes;
-void Record(const ERR_Box *box) { g_boxes.push_back(box->text); }
 
 std::string Key(int i) { return "key-" + std::to_string(i * 7919); }
 std::string Value(int i) { return "http://host/" + std::to_string(i) + "/" + std::string(i % 13, 'v'); }
@@ -187,8 +185,7 @@ TEST(StringTable, RefusesToGrowPastThirtyTwoBits) {
     Table table;
     StringTable *t = &table.t;
     ASSERT_EQ(0, StringTable_add(t, "k", "v", 0));
-    g_boxes.clear();
-    ERR_BoxHook previous = ERR_SetBoxHook(Record);
+    ErrRecorder errors;
     // Pretend the pool is nearly at the 32-bit limit: the next string cannot be placed.
     int32_t used = t->poolUsed, capacity = t->poolCapacity;
     t->poolUsed = INT32_MAX - 8;
@@ -197,11 +194,10 @@ TEST(StringTable, RefusesToGrowPastThirtyTwoBits) {
     EXPECT_EQ(INT32_MAX - 8, t->poolUsed);
     t->poolUsed = used;
     t->poolCapacity = capacity;
-    ERR_SetBoxHook(previous);
     EXPECT_EQ(1, StringTable_count(t));
     EXPECT_EQ(-1, StringTable_find(t, "a-longer-key", nullptr, nullptr));
-    ASSERT_EQ(1u, g_boxes.size());
-    EXPECT_EQ("Out of memory: StringTable StringTable_add", g_boxes[0]);
+    ASSERT_EQ(1u, errors.texts().size());
+    EXPECT_EQ("Out of memory: StringTable StringTable_add", errors.texts()[0]);
 }
 
 TEST(StringTable, NewTablesAreEmptyAndReleaseTwiceIsHarmless) {
@@ -216,4 +212,54 @@ TEST(StringTable, NewTablesAreEmptyAndReleaseTwiceIsHarmless) {
     EXPECT_EQ(-1, StringTable_add(t, "x", "y", 1));
     StringTable_free(t);
     StringTable_free(nullptr);
+}
+
+TEST(StringTable, FailedAllocationsLeaveTheTableAsItWas) {
+    ErrRecorder errors;
+    // Each of the three allocations of a new table in turn.
+    for (int after = 0; after < 3; ++after) {
+        StringTable t;
+        {
+            FailingAllocations fail(after);
+            EXPECT_EQ(-1, StringTable_init(&t)) << after;
+        }
+        EXPECT_EQ(nullptr, t.pool);
+        EXPECT_EQ(nullptr, t.entries);
+        EXPECT_EQ(nullptr, t.buckets);
+        EXPECT_EQ(0, StringTable_count(&t));
+    }
+    {
+        FailingAllocations fail;
+        EXPECT_EQ(nullptr, StringTable_new());
+    }
+
+    // Growth of the entries (at 1024) and of the pool (past 16384 bytes) that fails.
+    struct Case {
+        int entries;
+        int valueLength;
+    };
+    for (const Case &c : {Case{STRINGTABLE_ENTRIES_START, 1}, Case{100, 200}}) {
+        Table table;
+        StringTable *t = &table.t;
+        for (int i = 0; i < c.entries; ++i)
+            ASSERT_EQ(0, StringTable_add(t, Key(i).c_str(), std::string(static_cast<size_t>(c.valueLength), 'v').c_str(), i));
+        std::string big(STRINGTABLE_POOL_START, 'b');
+        StringTable before = *t;
+        {
+            FailingAllocations fail;
+            EXPECT_EQ(-1, StringTable_add(t, "one-more", big.c_str(), 0));
+            EXPECT_EQ(-1, StringTable_sortByTag(t));
+        }
+        EXPECT_EQ(before.pool, t->pool);
+        EXPECT_EQ(before.entries, t->entries);
+        EXPECT_EQ(before.poolUsed, t->poolUsed);
+        EXPECT_EQ(before.poolCapacity, t->poolCapacity);
+        EXPECT_EQ(before.capacity, t->capacity);
+        ASSERT_EQ(c.entries, StringTable_count(t));
+        for (int i = 0; i < c.entries; ++i) ASSERT_EQ(i, StringTable_find(t, Key(i).c_str(), nullptr, nullptr));
+        EXPECT_EQ(-1, StringTable_find(t, "one-more", nullptr, nullptr));
+        EXPECT_EQ(0, StringTable_add(t, "one-more", big.c_str(), 0));  // and it works once memory is back
+    }
+    ASSERT_FALSE(errors.texts().empty());
+    EXPECT_EQ("Out of memory: StringTable StringTable_init", errors.texts()[0]);
 }
