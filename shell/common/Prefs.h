@@ -87,6 +87,9 @@ void Prefs_SetDefaults(void);
 
 // Reads every key from gApp.settingsFile into gPrefs, each with its field's current value as
 // the default. Missing or malformed values leave the field as it was; nothing is reported.
+// Booleans are true for "yes" or "true" in any letter case. A colour "r,g,b" with fewer than
+// three numbers keeps the current values of the missing components. Reals are read in the C
+// locale whatever the process's locale; text that does not begin with a number is ignored.
 void Prefs_Read(void);
 
 // Writes the four keys the program changes: [Main] "Display Inline Images" and
