@@ -92,6 +92,9 @@ struct Parser : HTSink {
     // tables themselves.
     int *tag_order;
     int *entity_order;
+    // Where the element names with each first byte begin in tag_order (257 entries), so a
+    // look-up searches only the few names that share the token's first letter.
+    int *tag_first;
 };
 
 inline bool IsAlnum(unsigned char c) {
@@ -100,13 +103,67 @@ inline bool IsAlnum(unsigned char c) {
 
 inline unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
-// Compares with the letters of both folded to upper case, the case of the element names.
-int CompareIgnoringCase(const char *a, const char *b) {
-    for (;; ++a, ++b) {
-        unsigned char x = Upper(static_cast<unsigned char>(*a));
-        unsigned char y = Upper(static_cast<unsigned char>(*b));
-        if (x != y || !x) return x - y;
+// Names in the tables are upper case, so a token is folded once and then compared exactly.
+void FoldToUpper(char *s) {
+    for (; *s; ++s) *s = static_cast<char>(Upper(static_cast<unsigned char>(*s)));
+}
+
+// strcmp for the short names of the tables, without the cost of a library call.
+inline int CompareNames(const char *a, const char *b) {
+    while (*a && *a == *b) ++a, ++b;
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
+
+// ---- the token ----
+
+void TokenGrow(Parser *me, char c) {
+    if (me->token_lost) return;
+    size_t capacity = me->token_capacity * 2;
+    char *grown = capacity > me->token_capacity ? static_cast<char *>(realloc(me->token, capacity)) : nullptr;
+    if (!grown) {
+        // One report per document: a box for every byte of a huge value would bury the user.
+        me->token_lost = true;
+        ERR_OutOfMemory("HTChunk", "HTChunkPutc");
+        return;
     }
+    me->token = grown;
+    me->token_capacity = capacity;
+    me->token[me->token_size++] = c;
+}
+
+inline void TokenPut(Parser *me, char c) {
+    if (me->token_size + 1 < me->token_capacity)
+        me->token[me->token_size++] = c;
+    else
+        TokenGrow(me, c);
+}
+
+// Appends a run of bytes: the same as TokenPut for each, in one copy.
+void TokenAppend(Parser *me, const char *b, size_t n) {
+    if (n == 0) return;
+    if (n >= me->token_capacity - me->token_size && !me->token_lost) {
+        size_t capacity = me->token_capacity;
+        while (capacity > 0 && n >= capacity - me->token_size) capacity = capacity * 2 > capacity ? capacity * 2 : 0;
+        char *grown = capacity ? static_cast<char *>(realloc(me->token, capacity)) : nullptr;
+        if (grown) {
+            me->token = grown;
+            me->token_capacity = capacity;
+        } else {
+            me->token_lost = true;
+            ERR_OutOfMemory("HTChunk", "HTChunkPutc");
+        }
+    }
+    size_t room = me->token_capacity - 1 - me->token_size;
+    if (n > room) n = room;
+    memcpy(me->token + me->token_size, b, n);
+    me->token_size += n;
+}
+
+inline void TokenClear(Parser *me) { me->token_size = 0; }
+
+inline char *TokenText(Parser *me) {
+    me->token[me->token_size] = '\0';
+    return me->token;
 }
 
 // Fills order with 0..n-1 sorted by the names (insertion sort: the tables are nearly sorted).
@@ -137,23 +194,33 @@ int Find(const int *order, int n, const char *key, NameOf name_of, Compare compa
     return -1;
 }
 
-int FindElement(const Parser *me, const char *name) {
+// Looks the token up as an element name, ignoring case (the token is folded in place).
+int FindElement(Parser *me) {
+    char *name = TokenText(me);
+    FoldToUpper(name);
     const HTTag *tags = me->dtd->tags;
-    return Find(me->tag_order, me->dtd->number_of_tags, name,
-                [tags](int i) { return tags[i].name; }, CompareIgnoringCase);
+    unsigned char first = static_cast<unsigned char>(name[0]);
+    int begin = me->tag_first[first], end = me->tag_first[first + 1];
+    int found = Find(me->tag_order + begin, end - begin, name, [tags](int i) { return tags[i].name; }, CompareNames);
+    return found;
 }
 
-int FindEntity(const Parser *me, const char *name) {
+// Looks the token up as an entity name, letter case included.
+int FindEntity(Parser *me) {
     const char *const *names = me->dtd->entity_names;
-    return Find(me->entity_order, me->dtd->number_of_entities, name,
-                [names](int i) { return names[i]; }, strcmp);
+    return Find(me->entity_order, me->dtd->number_of_entities, TokenText(me),
+                [names](int i) { return names[i]; }, CompareNames);
 }
 
-int FindAttribute(const HTTag *tag, const char *name) {
+// Looks the token up among the current element's attributes, ignoring case.
+int FindAttribute(Parser *me) {
+    char *name = TokenText(me);
+    FoldToUpper(name);
+    const HTTag *tag = me->tag;
     int low = 0, high = tag->number_of_attributes;
     while (low < high) {
         int middle = low + (high - low) / 2;
-        int diff = CompareIgnoringCase(name, tag->attributes[middle]);
+        int diff = CompareNames(name, tag->attributes[middle]);
         if (diff == 0) return middle;
         if (diff < 0)
             high = middle;
@@ -161,37 +228,6 @@ int FindAttribute(const HTTag *tag, const char *name) {
             low = middle + 1;
     }
     return -1;
-}
-
-// ---- the token ----
-
-void TokenGrow(Parser *me, char c) {
-    if (me->token_lost) return;
-    size_t capacity = me->token_capacity * 2;
-    char *grown = capacity > me->token_capacity ? static_cast<char *>(realloc(me->token, capacity)) : nullptr;
-    if (!grown) {
-        // One report per document: a box for every byte of a huge value would bury the user.
-        me->token_lost = true;
-        ERR_OutOfMemory("HTChunk", "HTChunkPutc");
-        return;
-    }
-    me->token = grown;
-    me->token_capacity = capacity;
-    me->token[me->token_size++] = c;
-}
-
-inline void TokenPut(Parser *me, char c) {
-    if (me->token_size + 1 < me->token_capacity)
-        me->token[me->token_size++] = c;
-    else
-        TokenGrow(me, c);
-}
-
-inline void TokenClear(Parser *me) { me->token_size = 0; }
-
-inline const char *TokenText(Parser *me) {
-    me->token[me->token_size] = '\0';
-    return me->token;
 }
 
 // ---- the open-element stack ----
@@ -261,7 +297,7 @@ void BeginTag(Parser *me, int element) {
 }
 
 void NameAttribute(Parser *me) {
-    int i = FindAttribute(me->tag, TokenText(me));
+    int i = FindAttribute(me);
     if (i < 0 || i >= SGML_MAX_ATTRIBUTES) {
         me->attribute = -1;
         return;
@@ -287,7 +323,7 @@ void SetValue(Parser *me) {
 }
 
 void PutEntityOrText(Parser *me, char c) {
-    int entity = FindEntity(me, TokenText(me));
+    int entity = FindEntity(me);
     if (entity >= 0) {
         me->actions.put_entity(me->target, entity);
         return;
@@ -350,7 +386,7 @@ void Step(Parser *me, unsigned char c) {
         } else if (c == '/') {
             me->state = InEndTag;
         } else {
-            int element = FindElement(me, TokenText(me));
+            int element = FindElement(me);
             if (element < 0) {
                 me->state = c == '>' ? InText : InJunkTag;
                 break;
@@ -479,7 +515,7 @@ void Step(Parser *me, unsigned char c) {
         if (me->token_size == 0) {
             if (me->open_depth > 0) EndElement(me, me->open[me->open_depth - 1]);
         } else {
-            int element = FindElement(me, TokenText(me));
+            int element = FindElement(me);
             if (element >= 0) {
                 me->tag = &me->dtd->tags[element];
                 me->tag_number = element;
@@ -544,6 +580,45 @@ void ParserPutCharacter(HTSink *sink, char c) {
     Step(me, static_cast<unsigned char>(c));
 }
 
+// The bytes from p that the current state only collects or skips, handled in one go; returns
+// the first byte that needs a decision of the state machine.
+const char *TakeRun(Parser *me, const char *p, const char *end) {
+    const char *q = p;
+    switch (me->state) {
+    case InTagName:
+    case InEndTag:
+    case InEntityName:
+    case InCharRef:
+        while (q < end && IsAlnum(static_cast<unsigned char>(*q))) ++q;
+        TokenAppend(me, p, static_cast<size_t>(q - p));
+        return q;
+    case InAttrName:
+        while (q < end && static_cast<unsigned char>(*q) > ' ' && *q != '=' && *q != '>') ++q;
+        TokenAppend(me, p, static_cast<size_t>(q - p));
+        return q;
+    case InAttrValue:
+        while (q < end && static_cast<unsigned char>(*q) > ' ' && *q != '>') ++q;
+        TokenAppend(me, p, static_cast<size_t>(q - p));
+        return q;
+    case InSingleQuoted:
+    case InDoubleQuoted:
+        q = static_cast<const char *>(memchr(p, me->state == InSingleQuoted ? '\'' : '"', static_cast<size_t>(end - p)));
+        if (!q) q = end;
+        TokenAppend(me, p, static_cast<size_t>(q - p));
+        return q;
+    case InJunkTag:
+        q = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(end - p)));
+        return q ? q : end;
+    case AfterTagName:
+    case AfterAttrName:
+    case AfterEquals:
+        while (q < end && static_cast<unsigned char>(*q) <= ' ') ++q;
+        return q;
+    default:
+        return p;
+    }
+}
+
 void ParserPutBlock(HTSink *sink, const char *b, int len) {
     Parser *me = static_cast<Parser *>(sink);
     while (len > 0) {
@@ -553,15 +628,17 @@ void ParserPutBlock(HTSink *sink, const char *b, int len) {
         while (p < end) {
             if (me->state == InText) {
                 const char *run = p;
+                const char *lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
+                p = lt ? lt : end;
                 if (me->entities_active) {
-                    while (p < end && *p != '<' && *p != '&') ++p;
-                } else {
-                    const char *lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
-                    p = lt ? lt : end;
+                    const char *amp = static_cast<const char *>(memchr(run, '&', static_cast<size_t>(p - run)));
+                    if (amp) p = amp;
                 }
                 if (p > run) me->actions.put_block(me->target, run, static_cast<int>(p - run));
-                if (p == end) break;
+            } else {
+                p = TakeRun(me, p, end);
             }
+            if (p == end) break;
             Step(me, static_cast<unsigned char>(*p++));
         }
         me->count += slice;
@@ -615,7 +692,7 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
     size_t orders = (static_cast<size_t>(tags) + static_cast<size_t>(entities)) * sizeof(int);
 
     // The record and the two lookup orders are one block.
-    Parser *me = static_cast<Parser *>(calloc(1, sizeof(Parser) + orders));
+    Parser *me = static_cast<Parser *>(calloc(1, sizeof(Parser) + orders + 257 * sizeof(int)));
     char *token = static_cast<char *>(malloc(kFirstTokenSize));
     if (!me || !token) {
         free(me);
@@ -636,9 +713,14 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
     me->tag_order = reinterpret_cast<int *>(me + 1);
     me->entity_order = me->tag_order + tags;
     const HTTag *tag_table = dtd->tags;
-    SortNumbers(me->tag_order, tags, [tag_table](int i) { return tag_table[i].name; }, CompareIgnoringCase);
+    SortNumbers(me->tag_order, tags, [tag_table](int i) { return tag_table[i].name; }, CompareNames);
+    me->tag_first = me->entity_order + entities;
+    for (int b = 0, i = 0; b <= 256; ++b) {
+        while (i < tags && static_cast<unsigned char>(tag_table[me->tag_order[i]].name[0]) < b) ++i;
+        me->tag_first[b] = i;
+    }
     const char *const *entity_table = dtd->entity_names;
-    SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; }, strcmp);
+    SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; }, CompareNames);
 
     me->expected = HTContentLength > 0 ? HTContentLength : 0;
     if (me->expected) WAIT_SetRange(0, 100, me->expected > INT32_MAX ? INT32_MAX : static_cast<int>(me->expected));
