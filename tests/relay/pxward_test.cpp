@@ -375,6 +375,18 @@ void ClientSecrets() {
         back.append(buf, static_cast<size_t>(n));
     }
     Put("echo_same", back == data ? 1 : 0);
+    // Longer than either trace copy holds.
+    std::string bulk(3000, 'A');
+    Put("bulk_sent", net.send(s, bulk.data(), static_cast<int>(bulk.size()), 0));
+    std::vector<char> big(4096);
+    Sleep(300);  // let the whole echo arrive, so one recv takes more than its trace shows
+    size_t got = 0;
+    while (got < bulk.size() && Ready(s, false)) {
+        int n = net.recv(s, big.data(), static_cast<int>(big.size()), 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    Put("bulk_received", static_cast<long long>(got));
     std::string pass = "PASS hunter2\r\n";
     Put("pass_sent", net.send(s, pass.data(), static_cast<int>(pass.size()), 0));
     net.closesocket(s);
@@ -898,6 +910,7 @@ TEST_F(Pxward, RelayReplyCodesGiveTheirErrorsAndMessages) {
          "Error: your system is not authorized to use the Internet relay server.\n"},
         {"7:1", -1, 10013, "Error: received error code 7 from Internet relay server\n"},
         {"200:1", -1, 10013, "Error: received error code 200 from Internet relay server\n"},
+        // The peer answers with version byte 0, which the shim ignores.
         {"90:1", 0, 0, nullptr},
         // The reply split into single bytes is read whole.
         {"90:2", 0, 0, nullptr},
@@ -1055,6 +1068,30 @@ TEST_F(Pxward, DataTracesBlankOutPasswordsButTheWireCarriesThem) {
     EXPECT_TRUE(Contains(all, "send: sending 14 bytes - PASS ********\r\n\n")) << all;
     for (const char *secret : {"dXNlcjpodW50ZXIy", "cHJveHk6c2VjcmV0", "hunter2"})
         EXPECT_FALSE(Contains(all, secret)) << secret;
+}
+
+TEST_F(Pxward, DataTracesShowAtMostTheirBoundedCopy) {
+    Settings s;
+    s.level = 2;
+    ClientRun run = RunClient(s, {"secrets"});
+    EXPECT_EQ(3000, run.Int("bulk_sent"));
+    EXPECT_EQ(3000, run.Int("bulk_received"));
+    EXPECT_EQ(1u, run.Count("send: sending 3000 bytes - " + std::string(1023, 'A') + "\n"));
+    const std::string head = "recv: received ";
+    int received = 0;
+    int longest = 0;
+    for (const std::string &t : run.traces) {
+        if (t.compare(0, head.size(), head) != 0) continue;
+        int n = atoi(t.c_str() + head.size());
+        size_t data = t.find(" bytes - ") + 9;
+        if (n <= 0 || t[data] != 'A') continue;
+        received += n;
+        longest = n > longest ? n : longest;
+        EXPECT_EQ(std::string(static_cast<size_t>(n < 2047 ? n : 2047), 'A') + "\n",
+                  t.substr(data));
+    }
+    EXPECT_EQ(3000, received);
+    EXPECT_GT(longest, 2047) << "one recv longer than the trace copy";
 }
 
 }  // namespace
