@@ -67,6 +67,8 @@ struct Net {
     decltype(&::getsockopt) getsockopt;
     decltype(&::inet_ntoa) inet_ntoa;
     decltype(&::WSAAsyncSelect) WSAAsyncSelect;
+    decltype(&::htonl) htonl;
+    decltype(&::WSASetLastError) WSASetLastError;
 };
 
 Net net;
@@ -101,7 +103,7 @@ int LoadShim() {
     BIND_NET(WSAUnhookBlockingHook); BIND_NET(WSASetBlockingHook); BIND_NET(setsockopt);
     Put("bound24", missing == 0 ? "yes" : "no");
     BIND_NET(select); BIND_NET(ioctlsocket); BIND_NET(getsockopt); BIND_NET(inet_ntoa);
-    BIND_NET(WSAAsyncSelect);
+    BIND_NET(WSAAsyncSelect); BIND_NET(htonl); BIND_NET(WSASetLastError);
     return missing;
 }
 
@@ -192,6 +194,10 @@ void ClientBasic() {
     loop.s_addr = Address("127.0.0.1", 0).sin_addr.s_addr;
     Put("ntoa", net.inet_ntoa(loop));
     Put("htons", net.htons(0x1234));
+    Put("inet_addr", static_cast<long long>(net.inet_addr("127.0.0.1")));
+    Put("htonl", static_cast<long long>(net.htonl(0x80)));
+    net.WSASetLastError(WSAEWOULDBLOCK);
+    Put("last_error", net.WSAGetLastError());
     Put("close", net.closesocket(s));
     Put("cleanup", net.WSACleanup());
     Put("freed", FreeLibrary(g_dll) ? 1 : 0);
@@ -780,6 +786,7 @@ TEST_F(Pxward, TracesCallsAndResultsAtEachLevel) {
         EXPECT_EQ(0, run.Int("startup"));
         EXPECT_EQ("127.0.0.1", run["ntoa"]);
         EXPECT_EQ(0x3412, run.Int("htons"));
+        EXPECT_EQ(WSAEWOULDBLOCK, run.Int("last_error"));
         EXPECT_EQ(1, run.Int("freed"));
         std::vector<std::string> want = {
             "WSAStartup\n", "LoadWSock32: Winsock wedge version V0.6 compiled on {BUILD}\n"};
@@ -789,6 +796,9 @@ TEST_F(Pxward, TracesCallsAndResultsAtEachLevel) {
                 for (int i = 0; i < (level >= 2 ? 3 : 1); ++i) want.push_back(gethost2[i]);
             want.insert(want.end(), {"socket\n", "socket = " + run["socket"] + "\n",
                                      "inet_ntoa\n", "htons\n", "htons = 13330\n",
+                                     "inet_addr\n", "0100007F\n", "htonl\n",
+                                     "htonl = -2147483648\n", "WSASetLastError\n",
+                                     "WSAGetLastError\n", "WSAGetLastError = 10035\n",
                                      "closesocket\n", "closesocket = 0\n", "WSACleanup\n",
                                      "WSACleanup = 0\n"});
         }
