@@ -6,6 +6,7 @@
 // The gateway list remembers, per socket sent to the gateway, the destination the caller asked
 // for, from that connect until its first USER command, a new connect or its closesocket.
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -393,22 +394,24 @@ static int SendGatewayUser(SOCKET s, const char *buf, int len, int flags,
     HTBoundedCopy(host, sizeof host, dotted);
     size_t hostLen = strlen(host);
 
-    int total = keep + 1 + static_cast<int>(hostLen) + 2;
-    std::unique_ptr<char[]> command(new (std::nothrow) char[total + 1]);
+    size_t total = static_cast<size_t>(keep) + 1 + hostLen + 2;
+    std::unique_ptr<char[]> command(total <= INT_MAX ? new (std::nothrow) char[total + 1]
+                                                     : nullptr);
     if (!command) {
         WedgeSetLastError(WSAENOBUFS);
         return SOCKET_ERROR;
     }
-    memcpy(command.get(), buf, keep);
+    memcpy(command.get(), buf, static_cast<size_t>(keep));
     command[keep] = '@';
     memcpy(command.get() + keep + 1, host, hostLen);
     memcpy(command.get() + keep + 1 + hostLen, "\r\n", 2);
     command[total] = '\0';
 
-    WedgeTraceData("send: sending ", total, command.get(), total, 1023, "");
+    int length = static_cast<int>(total);
+    WedgeTraceData("send: sending ", length, command.get(), length, 1023, "");
     remove_from_list(s);
     BlockingScope blocking;
-    if (!SendAll(s, command.get(), total, flags, false)) return SOCKET_ERROR;
+    if (!SendAll(s, command.get(), length, flags, false)) return SOCKET_ERROR;
     return len;
 }
 
