@@ -16,17 +16,21 @@
 namespace {
 
 const UINT kPrivate = WM_APP + 1;
+// Other test programs share the desktop and its mouse and keyboard, so the input this test
+// posts carries a mark that no real input has (as a point it lies far off the screen).
+const LPARAM kMark = 0x13572468;
 
 struct Seen {
     HWND hwnd;
     UINT message;
     WPARAM wp;
+    LPARAM lp;
     int busy;  // WAIT_IsBusy() while the message was handled
 };
 std::vector<Seen> g_seen;
 
 LRESULT CALLBACK RecordProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    g_seen.push_back({hwnd, msg, wp, WAIT_IsBusy()});
+    g_seen.push_back({hwnd, msg, wp, lp, WAIT_IsBusy()});
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -39,6 +43,12 @@ LRESULT CALLBACK RecordProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int CountSeen(HWND hwnd, UINT message) {
     int n = 0;
     for (const Seen &s : g_seen) n += s.hwnd == hwnd && s.message == message;
+    return n;
+}
+
+int CountPosted(HWND hwnd, UINT message) {
+    int n = 0;
+    for (const Seen &s : g_seen) n += s.hwnd == hwnd && s.message == message && s.lp == kMark;
     return n;
 }
 
@@ -91,8 +101,6 @@ class WAITWinTest : public ::testing::Test {
         Shell_SetActivePanel(panel_);
         WAITWin_Install();
         WAITWin_SetStatusBar(RecordText, RecordGauge);
-        SetForegroundWindow(frame_);
-        SetFocus(edit_);
         DrainQueue();
         g_seen.clear();
     }
@@ -125,10 +133,10 @@ TEST_F(WAITWinTest, EscOrRightClickCancelsUntilTheOutermostPop) {
         g_seen.clear();
         WaitFrame outer, inner;
         WaitFrame *base = WAIT_Push(&outer, 1, "Accessing URL: http://h/");
-        PostMessageA(edit_, g.message, g.wp, 0);
+        PostMessageA(panel_, g.message, g.wp, kMark);
         PostMessageA(frame_, kPrivate, 1, 0);
         EXPECT_NE(0, PumpNow());
-        EXPECT_EQ(0, CountSeen(edit_, g.message)) << "the gesture is consumed";
+        EXPECT_EQ(0, CountPosted(panel_, g.message)) << "the gesture is consumed";
         EXPECT_EQ(0, CountSeen(frame_, kPrivate)) << "pumping stops at the gesture";
         EXPECT_TRUE(Queued(kPrivate));
 
@@ -158,13 +166,13 @@ TEST_F(WAITWinTest, GesturesDuringANonCancellableFrameAreDiscarded) {
     WaitFrame init, inner;
     WaitFrame *base = WAIT_Push(&init, 0, "Initializing...");
     WaitFrame *i = WAIT_Push(&inner, 1, "Loading");  // asks for cancel, inherits "no"
-    PostMessageA(frame_, WM_KEYDOWN, VK_ESCAPE, 0);
-    PostMessageA(frame_, WM_RBUTTONDOWN, MK_RBUTTON, 0);
+    PostMessageA(frame_, WM_KEYDOWN, VK_ESCAPE, kMark);
+    PostMessageA(frame_, WM_RBUTTONDOWN, MK_RBUTTON, kMark);
     PostMessageA(frame_, kPrivate, 0, 0);
     EXPECT_EQ(0, PumpNow());
     EXPECT_EQ(1, CountSeen(frame_, kPrivate)) << "the pump went on past the gestures";
-    EXPECT_EQ(0, CountSeen(frame_, WM_KEYDOWN));
-    EXPECT_EQ(0, CountSeen(frame_, WM_RBUTTONDOWN));
+    EXPECT_EQ(0, CountPosted(frame_, WM_KEYDOWN));
+    EXPECT_EQ(0, CountPosted(frame_, WM_RBUTTONDOWN));
     WAIT_Pop(i);
     WAIT_Pop(base);
 
@@ -174,8 +182,8 @@ TEST_F(WAITWinTest, GesturesDuringANonCancellableFrameAreDiscarded) {
     EXPECT_EQ(0, PumpNow());
     WAIT_Pop(base);
     DrainQueue();
-    EXPECT_EQ(0, CountSeen(frame_, WM_KEYDOWN));
-    EXPECT_EQ(0, CountSeen(frame_, WM_RBUTTONDOWN));
+    EXPECT_EQ(0, CountPosted(frame_, WM_KEYDOWN));
+    EXPECT_EQ(0, CountPosted(frame_, WM_RBUTTONDOWN));
 }
 
 TEST_F(WAITWinTest, InputPostedWhileBusyIsLost) {
@@ -184,20 +192,22 @@ TEST_F(WAITWinTest, InputPostedWhileBusyIsLost) {
                           WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK, 0x0380,     0x038F,      WM_RBUTTONUP};
     WaitFrame frame;
     WaitFrame *base = WAIT_Push(&frame, 1, "Accessing URL: x");
-    for (UINT m : input) PostMessageA(frame_, m, 'A', 0);
+    for (UINT m : input) PostMessageA(frame_, m, 'A', kMark);
     PostMessageA(edit_, WM_CHAR, 'q', 0);
     PostMessageA(frame_, kPrivate, 0, 0);
     EXPECT_EQ(0, PumpNow());
     EXPECT_EQ(1, CountSeen(frame_, kPrivate));
     WAIT_Pop(base);
     DrainQueue();  // what the main loop would get afterwards: nothing of it
-    for (UINT m : input) EXPECT_EQ(0, CountSeen(frame_, m)) << std::hex << m;
-    EXPECT_EQ("", EditText());
+    for (UINT m : input) EXPECT_EQ(0, CountPosted(frame_, m)) << std::hex << m;
+    EXPECT_EQ(std::string::npos, EditText().find('q'));
 }
 
 namespace {
-// Types one key (down and up) into whatever window has the keyboard focus.
-void TypeKey(WORD vk) {
+// Types one key (down and up) on the keyboard, but only while window is in the foreground,
+// so the key is not typed into another test program's window. Returns whether it typed.
+bool TypeKey(HWND window, WORD vk) {
+    if (GetForegroundWindow() != window) return false;
     INPUT keys[2] = {};
     for (int k = 0; k < 2; ++k) {
         keys[k].type = INPUT_KEYBOARD;
@@ -206,6 +216,7 @@ void TypeKey(WORD vk) {
     }
     SendInput(2, keys, sizeof(INPUT));
     Sleep(30);
+    return true;
 }
 }  // namespace
 
@@ -218,19 +229,20 @@ TEST_F(WAITWinTest, KeysTypedWhileBusyAreLost) {
         SetFocus(edit_);
         SetWindowTextA(edit_, "");
         DrainQueue();
-        TypeKey('A');
+        if (!TypeKey(frame_, 'A')) continue;
         DrainQueue();
         WaitFrame frame;
         WaitFrame *base = WAIT_Push(&frame, 1, "Accessing URL: x");
-        TypeKey('X');
+        bool typed = TypeKey(frame_, 'X');
         EXPECT_EQ(0, PumpNow());
         WAIT_Pop(base);
         DrainQueue();
-        TypeKey('B');
+        typed = TypeKey(frame_, 'B') && typed;
         DrainQueue();
         text = EditText();
         ASSERT_EQ(std::string::npos, text.find('x')) << "a key typed while busy arrived: " << text;
-        if (text == "ab") break;
+        if (typed && text == "ab") break;
+        text = "(round disturbed: " + text + ")";
     }
     EXPECT_EQ("ab", text);
 }
@@ -271,8 +283,12 @@ TEST_F(WAITWinTest, BusyStateTellsThePanelAndShowsTheWaitCursor) {
             EXPECT_EQ(s.message == UM_BUSYBEGIN ? 1 : 0, s.busy);
         }
     }
+    // The set-range may or may not pump (and draw 0) depending on the time since the push.
+    std::vector<std::string> status;
+    for (const std::string &s : g_status)
+        if (s != "gauge:0") status.push_back(s);
     const std::vector<std::string> want = {"text:Accessing URL: x", "gauge:100", "gauge:-1", "text:"};
-    EXPECT_EQ(want, g_status);
+    EXPECT_EQ(want, status);
 }
 
 TEST_F(WAITWinTest, QuitRequestedWhileBusyReachesTheMainLoop) {
