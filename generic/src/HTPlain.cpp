@@ -11,13 +11,7 @@
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTDocument.h"
-#if __has_include("WAIT.h")
 #include "WAIT.h"
-#else
-// Until the progress module lands.
-int WAIT_Update(int current);
-void WAIT_SetRange(int low, int high, int total);
-#endif
 
 namespace {
 
@@ -26,16 +20,24 @@ const int kStylePre = 11;
 struct PlainStream : HTSink {
     HTDocHandle document;
     HTSink *target;  // ended with the stream; null for documents on screen
-    int64_t expected;
+    int64_t expected;  // at most INT32_MAX, the range of the gauge
     int64_t count;
+    bool full_reported;
 };
 
 void Report(PlainStream *me) {
     if (HTInterrupted) return;
     int current = -1;
-    // Past the announced length only keep the interface alive (see the SGML parser).
-    if (me->expected > 0 && me->count <= me->expected)
-        current = me->count > INT32_MAX ? INT32_MAX : static_cast<int>(me->count);
+    // The full length is reported once: the progress routine pumps on every call at or
+    // beyond its total, and an announced length may be too short.
+    if (me->expected > 0 && !me->full_reported) {
+        if (me->count < me->expected) {
+            current = static_cast<int>(me->count);
+        } else {
+            current = static_cast<int>(me->expected);
+            me->full_reported = true;
+        }
+    }
     if (WAIT_Update(current)) HTInterrupted = 1;
 }
 
@@ -93,7 +95,7 @@ HTSink *HTPlain_new(HTRequest *request, const char *param, HTFormat input, HTFor
     me->document = HTDocument_new(request ? request->anchor : nullptr, request);
     HTDocument_beginAppend(me->document);
     HTDocument_setStyle(me->document, kStylePre);
-    me->expected = HTContentLength > 0 ? HTContentLength : 0;
-    if (me->expected) WAIT_SetRange(0, 100, me->expected > INT32_MAX ? INT32_MAX : static_cast<int>(me->expected));
+    me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
+    if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));
     return me;
 }

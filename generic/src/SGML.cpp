@@ -16,13 +16,7 @@
 #include "ByteBuffer.h"
 #include "ERR.h"
 #include "HTAccess.h"
-#if __has_include("WAIT.h")
 #include "WAIT.h"
-#else
-// Until the progress module lands.
-int WAIT_Update(int current);
-void WAIT_SetRange(int low, int high, int total);
-#endif
 
 namespace {
 
@@ -83,7 +77,8 @@ struct Parser : HTSink {
     size_t top_name_length;
 
     int64_t count;
-    int64_t expected;
+    int64_t expected;  // at most INT32_MAX, the range of the gauge
+    bool full_reported;
 
     ByteBuffer *source;
     bool source_lost;
@@ -563,10 +558,16 @@ void CopySource(Parser *me, const char *b, size_t len) {
 
 void ReportProgress(Parser *me) {
     int current = -1;
-    // Past the announced length only keep the interface alive: the gauge is full, and the
-    // progress routine would pump on every call at or beyond its total.
-    if (me->expected > 0 && me->count <= me->expected)
-        current = me->count > INT32_MAX ? INT32_MAX : static_cast<int>(me->count);
+    // The progress routine pumps on every call at or beyond its total, so the full length is
+    // reported once; bytes past an announced length that was too short only keep it alive.
+    if (me->expected > 0 && !me->full_reported) {
+        if (me->count < me->expected) {
+            current = static_cast<int>(me->count);
+        } else {
+            current = static_cast<int>(me->expected);
+            me->full_reported = true;
+        }
+    }
     if (WAIT_Update(current)) HTInterrupted = 1;
 }
 
@@ -722,8 +723,8 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
     const char *const *entity_table = dtd->entity_names;
     SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; }, CompareNames);
 
-    me->expected = HTContentLength > 0 ? HTContentLength : 0;
-    if (me->expected) WAIT_SetRange(0, 100, me->expected > INT32_MAX ? INT32_MAX : static_cast<int>(me->expected));
+    me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
+    if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));
 
     HTLoadContext *context = HTLoadContext_get();
     me->source = context ? context->page_source : nullptr;

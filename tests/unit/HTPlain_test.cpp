@@ -7,6 +7,7 @@
 #include "ErrRecorder.h"
 #include "FailingAlloc.h"
 #include "HTAccess.h"
+#include "ProgressDriver.h"
 #include "RecordingSinks.h"
 
 TEST(HTPlain, PutsEveryByteIntoAPreformattedDocument) {
@@ -43,4 +44,31 @@ TEST(HTPlain, ReportsAStreamItCannotMake) {
     ASSERT_EQ(1u, errors.texts().size());
     EXPECT_EQ("Out of memory: HTPlain HTPlain_new", errors.texts()[0]);
     EXPECT_EQ("", BuilderTrace());
+}
+
+TEST(HTPlain, ReportsProgressUntilInterrupted) {
+    ProgressDriver progress(11);
+    HTInterrupted = 0;
+    HTContentLength = 100;
+    HTRequest request{};
+    HTSink *s = HTPlain_new(&request, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(100, WAIT_Top()->total);
+    s->isa->put_block(s, "0123456789", 10);
+    s->isa->put_character(s, 'a');
+    s->isa->put_string(s, "bc");
+    EXPECT_EQ(13, WAIT_Top()->current);
+    int pumps = ProgressDriver::pumps();
+    // Once interrupted, the stream no longer asks.
+    HTInterrupted = 1;
+    s->isa->put_string(s, "de");
+    EXPECT_EQ(pumps, ProgressDriver::pumps());
+    EXPECT_EQ(13, WAIT_Top()->current);
+    HTInterrupted = 0;
+    ProgressDriver::cancel() = 1;
+    s->isa->put_character(s, 'f');
+    EXPECT_EQ(1, HTInterrupted);
+    s->isa->free(s);
+    HTInterrupted = 0;
+    HTContentLength = 0;
 }

@@ -13,6 +13,7 @@
 #include "FailingAlloc.h"
 #include "HTAccess.h"
 #include "HTMLDTD.h"
+#include "ProgressDriver.h"
 #include "RecordingSinks.h"
 
 namespace {
@@ -50,8 +51,14 @@ class SGMLTest : public ::testing::Test {
         HTContentLength = 0;
         HTInterrupted = 0;
         HTLoadContext_set(nullptr);
+        WAIT_AfterMessage();
     }
-    void TearDown() override { HTLoadContext_set(nullptr); }
+    void TearDown() override {
+        HTLoadContext_set(nullptr);
+        HTContentLength = 0;
+        HTInterrupted = 0;
+        WAIT_AfterMessage();
+    }
 };
 
 }  // namespace
@@ -299,4 +306,57 @@ TEST(HTMLDTD, EntitiesGiveTheirLatin1CharactersAndNbspASpace) {
     EXPECT_EQ(nullptr, HTML_entityName(-1));
     EXPECT_EQ(nullptr, HTML_entityName(HTML_ENTITIES));
     EXPECT_EQ(0, HTML_entityCharacter(HTML_ENTITIES));
+}
+
+TEST_F(SGMLTest, ReportsProgressAgainstTheAnnouncedLength) {
+    ProgressDriver progress(11);  // every reading is past the throttle
+    HTContentLength = 1000;
+    MarkupRecorder recorder;
+    HTSink *parser = SGML_new(&HTML_dtd, &recorder);
+    ASSERT_NE(nullptr, parser);
+    EXPECT_EQ(1000, WAIT_Top()->total);
+    for (int i = 1; i <= 250; ++i) {
+        parser->isa->put_character(parser, 'x');
+        ASSERT_EQ(i, WAIT_Top()->current);
+    }
+    std::string block(250, '<');
+    parser->isa->put_block(parser, block.data(), 250);
+    EXPECT_EQ(500, WAIT_Top()->current);
+    EXPECT_EQ(0, HTInterrupted);
+
+    // More than announced: the gauge ends full and the rest only keeps the interface alive.
+    block.assign(600, 'y');
+    parser->isa->put_block(parser, block.data(), 600);
+    EXPECT_EQ(1000, WAIT_Top()->current);
+    parser->isa->put_character(parser, 'z');
+    EXPECT_EQ(1000, WAIT_Top()->current);
+    parser->isa->free(parser);
+}
+
+TEST_F(SGMLTest, PastAShortAnnouncedLengthTheThrottleStillHolds) {
+    ProgressDriver progress(0);  // the clock stands still: only a full gauge may pump
+    HTContentLength = 10;
+    MarkupRecorder recorder;
+    HTSink *parser = SGML_new(&HTML_dtd, &recorder);
+    ASSERT_NE(nullptr, parser);
+    for (int i = 0; i < 1000; ++i) parser->isa->put_character(parser, 'x');
+    EXPECT_EQ(1, ProgressDriver::pumps());
+    parser->isa->free(parser);
+    EXPECT_EQ(std::string(1000, 'x') + "{free}", recorder.log);
+}
+
+TEST_F(SGMLTest, ACancelRaisesTheInterruptFlagAndParsingGoesOn) {
+    ProgressDriver progress(11);
+    HTContentLength = 0;
+    MarkupRecorder recorder;
+    HTSink *parser = SGML_new(&HTML_dtd, &recorder);
+    ASSERT_NE(nullptr, parser);
+    parser->isa->put_string(parser, "<B>a");
+    EXPECT_EQ(0, HTInterrupted);
+    ProgressDriver::cancel() = 1;
+    parser->isa->put_character(parser, 'b');
+    EXPECT_EQ(1, HTInterrupted);
+    parser->isa->put_string(parser, "</B>");
+    parser->isa->free(parser);
+    EXPECT_EQ("{B}ab{/B}{free}", recorder.log);
 }

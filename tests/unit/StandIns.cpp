@@ -1,5 +1,5 @@
-// StandIns.cpp — test-only definitions of the stream-stack globals, the load context and the
-// progress routine, until the modules that own them are part of the library.
+// StandIns.cpp — test-only definitions of the stream-stack globals and the load context,
+// until the modules that own them are part of the library.
 #include "StandIns.h"
 
 #include "HTAccess.h"
@@ -23,6 +23,3 @@ HTLoadContext *g_context = nullptr;
 
 void HTLoadContext_set(HTLoadContext *context) { g_context = context; }
 HTLoadContext *HTLoadContext_get() { return g_context; }
-
-int WAIT_Update(int) { return 0; }
-void WAIT_SetRange(int, int, int) {}

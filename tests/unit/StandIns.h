@@ -1,5 +1,5 @@
-// StandIns.h — test-only stand-ins for the stream stack, the load context and the progress
-// routine, used until their modules exist in the library. Each goes when its module lands.
+// StandIns.h — test-only stand-ins for the stream stack and the load context, used until
+// their modules exist in the library. Each goes when its module lands.
 #pragma once
 
 #include "HTFormat.h"
