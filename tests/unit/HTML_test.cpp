@@ -231,9 +231,10 @@ TEST_F(HTMLTest, OtherOutputFormatsGoThroughAGeneratorOrAreReported) {
 TEST_F(HTMLTest, ReportsAStreamItCannotMake) {
     ErrRecorder errors;
     HTSink *parser;
+    HTFormat html = HTAtom_for("text/html");
     {
         FailingAllocations fail(0);
-        parser = HTMLPresent(&request_, nullptr, HTAtom_for("text/html"), WWW_PRESENT(), nullptr);
+        parser = HTMLPresent(&request_, nullptr, html, WWW_PRESENT(), nullptr);
     }
     EXPECT_EQ(nullptr, parser);
     ASSERT_EQ(1u, errors.texts().size());
@@ -244,7 +245,7 @@ TEST_F(HTMLTest, ReportsAStreamItCannotMake) {
     errors.texts().clear();
     {
         FailingAllocations fail(1);
-        parser = HTMLPresent(&request_, nullptr, HTAtom_for("text/html"), WWW_PRESENT(), nullptr);
+        parser = HTMLPresent(&request_, nullptr, html, WWW_PRESENT(), nullptr);
     }
     EXPECT_EQ(nullptr, parser);
     ASSERT_EQ(1u, errors.texts().size());
