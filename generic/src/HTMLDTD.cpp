@@ -9,7 +9,8 @@
 
 namespace {
 
-const char *const kAAttributes[] = {"EFFECT", "HREF", "ID", "METHODS", "NAME", "PRINT", "REL", "REV", "SHAPE", "TITLE"};
+const char *const kAAttributes[] = {"EFFECT", "HREF", "ID",  "METHODS", "NAME",
+                                    "PRINT",  "REL",  "REV", "SHAPE",   "TITLE"};
 const char *const kBaseAttributes[] = {"HREF"};
 const char *const kChangedAttributes[] = {"ID", "IDREF"};
 const char *const kDlAttributes[] = {"COMPACT", "ID", "INDEX"};
@@ -19,7 +20,8 @@ const char *const kHtmlplusAttributes[] = {"FORMS", "VERSION"};
 const char *const kIdIndexLang[] = {"ID", "INDEX", "LANG"};
 const char *const kImageAttributes[] = {"ALIGN", "ISMAP", "LANG", "SEETHRU", "SRC"};
 const char *const kImgAttributes[] = {"ALIGN", "ALT", "ISMAP", "SEETHRU", "SRC"};
-const char *const kInputAttributes[] = {"ALIGN", "CHECKED", "DISABLED", "ERROR", "MAX", "MAXLENGTH", "MIN", "NAME", "SIZE", "SRC", "TYPE", "VALUE"};
+const char *const kInputAttributes[] = {"ALIGN", "CHECKED", "DISABLED", "ERROR", "MAX",  "MAXLENGTH",
+                                        "MIN",   "NAME",    "SIZE",     "SRC",   "TYPE", "VALUE"};
 const char *const kIsindexAttributes[] = {"ACTION"};
 const char *const kLAttributes[] = {"ALIGN", "ID", "INDEX", "LANG"};
 const char *const kLiAttributes[] = {"ID", "INDEX", "LANG", "SRC"};

@@ -218,7 +218,9 @@ std::string Unescaped(std::string s) {
 
 }  // namespace
 
-HTMarkupSink *HTMLGenerator(HTSink *target) { return NewGenerator(target, &kGeneratorClass, "HTMLGenerator"); }
+HTMarkupSink *HTMLGenerator(HTSink *target) {
+    return NewGenerator(target, &kGeneratorClass, "HTMLGenerator");
+}
 
 HTSink *PlainToHTML(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target) {
     Generator *me = NewGenerator(target, &kPlainToHTMLClass, "PlainToHTML");

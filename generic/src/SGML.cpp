@@ -138,7 +138,8 @@ void TokenAppend(Parser *me, const char *b, size_t n) {
     if (n == 0) return;
     if (n >= me->token_capacity - me->token_size && !me->token_lost) {
         size_t capacity = me->token_capacity;
-        while (capacity > 0 && n >= capacity - me->token_size) capacity = capacity * 2 > capacity ? capacity * 2 : 0;
+        while (capacity > 0 && n >= capacity - me->token_size)
+            capacity = capacity * 2 > capacity ? capacity * 2 : 0;  // 0: no size is large enough
         char *grown = capacity ? static_cast<char *>(realloc(me->token, capacity)) : nullptr;
         if (grown) {
             me->token = grown;
@@ -196,8 +197,8 @@ int FindElement(Parser *me) {
     const HTTag *tags = me->dtd->tags;
     unsigned char first = static_cast<unsigned char>(name[0]);
     int begin = me->tag_first[first], end = me->tag_first[first + 1];
-    int found = Find(me->tag_order + begin, end - begin, name, [tags](int i) { return tags[i].name; }, CompareNames);
-    return found;
+    return Find(me->tag_order + begin, end - begin, name, [tags](int i) { return tags[i].name; },
+                CompareNames);
 }
 
 // Looks the token up as an entity name, letter case included.
@@ -361,7 +362,8 @@ void Step(Parser *me, unsigned char c) {
         size_t k = me->token_size;
         const char *name = me->dtd->tags[me->open[me->open_depth - 1]].name;
         // The byte expected next: the slash, then the name, then its terminating NUL.
-        int expected = k == 1 ? '/' : (k - 2 <= me->top_name_length ? static_cast<unsigned char>(name[k - 2]) : -1);
+        int expected = k == 1 ? '/' : -1;
+        if (k >= 2 && k - 2 <= me->top_name_length) expected = static_cast<unsigned char>(name[k - 2]);
         if (Upper(c) == expected) break;
         if (c == '>' && k - 2 == me->top_name_length) {
             EndElement(me, me->open[me->open_depth - 1]);
@@ -603,7 +605,8 @@ const char *TakeRun(Parser *me, const char *p, const char *end) {
         return q;
     case InSingleQuoted:
     case InDoubleQuoted:
-        q = static_cast<const char *>(memchr(p, me->state == InSingleQuoted ? '\'' : '"', static_cast<size_t>(end - p)));
+        q = static_cast<const char *>(
+            memchr(p, me->state == InSingleQuoted ? '\'' : '"', static_cast<size_t>(end - p)));
         if (!q) q = end;
         TokenAppend(me, p, static_cast<size_t>(q - p));
         return q;
@@ -632,7 +635,8 @@ void ParserPutBlock(HTSink *sink, const char *b, int len) {
                 const char *lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
                 p = lt ? lt : end;
                 if (me->entities_active) {
-                    const char *amp = static_cast<const char *>(memchr(run, '&', static_cast<size_t>(p - run)));
+                    const char *amp =
+                        static_cast<const char *>(memchr(run, '&', static_cast<size_t>(p - run)));
                     if (amp) p = amp;
                 }
                 if (p > run) me->actions.put_block(me->target, run, static_cast<int>(p - run));
@@ -721,7 +725,8 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
         me->tag_first[b] = i;
     }
     const char *const *entity_table = dtd->entity_names;
-    SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; }, CompareNames);
+    SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; },
+                CompareNames);
 
     me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
     if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));
