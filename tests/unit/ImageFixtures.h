@@ -11,7 +11,12 @@
 #include "ImageData.h"
 
 inline std::string ImageFixturePath(const std::string &name) {
+#ifdef _WIN32
+    // Under Wine the source tree is reached through the drive that maps the Unix root.
+    return std::string("Z:") + VORLAN_SOURCE_DIR + "/tests/peers/images/" + name;
+#else
     return std::string(VORLAN_SOURCE_DIR) + "/tests/peers/images/" + name;
+#endif
 }
 
 inline std::string ReadWholeFile(const std::string &path) {
