@@ -1,0 +1,110 @@
+// HTAccess.h — load requests, access methods and the dispatcher; the library's user-interface
+// hooks; the load context through which the library reaches the window it loads into.
+#pragma once
+
+#include <cstddef>
+
+#include "HTAnchor.h"
+#include "HTFormat.h"
+#include "HTList.h"
+
+struct ByteBuffer;
+struct HTAASetup;
+struct HTAARealm;
+
+// Load results of access methods and stream pumps.
+enum {
+    HT_LOAD_DONE = 29999,      // the document was delivered
+    HT_LOAD_REDIRECT = 29998,  // the server named another address, now in HTRedirectionBuffer
+    HT_NO_ACCESS = -10,        // no access method for the scheme
+};
+
+// Request methods.
+enum {
+    METHOD_UNSET = 0, METHOD_GET = 1, METHOD_HEAD = 2, METHOD_POST = 3, METHOD_PUT = 4,
+    METHOD_DELETE = 5, METHOD_CHECKOUT = 6, METHOD_CHECKIN = 7, METHOD_SHOWMETHOD = 8,
+    METHOD_LINK = 9, METHOD_UNLINK = 10,
+};
+
+struct HTRequest;
+typedef int (*HTRetryCallback)(HTRequest *request);
+
+// One kind of load. Created by HTRequest_new, deleted by HTRequest_delete.
+struct HTRequest {
+    int method;
+    HTList *conversions;        // of HTPresentation*, filled by HTFormat_initRequest
+    HTSink *output_stream;      // where converted data goes; null when shown on screen
+    HTFormat output_format;     // "www/present" after creation
+    HTDocAnchor *anchor;
+    HTSubAnchor *child_anchor;
+    HTFormat post_content_type;
+    HTFormat content_language;
+    HTFormat content_encoding;
+    // Access authorization (HTAABrow): the request's deletion frees authorization,
+    // protection_template, auth_prompt, auth_offered and auth_params.
+    char *authorization;
+    int auth_scheme;
+    HTList *auth_offered;
+    HTList **auth_params;       // table of six name/value lists, indexed by scheme
+    char *protection_template;
+    HTAASetup *auth_setup;
+    HTAARealm *auth_realm;
+    char *auth_prompt;
+    HTRetryCallback auth_retry;
+};
+
+// An access method: the load routine of one scheme.
+struct HTAccessMethod {
+    const char *name;
+    int (*load)(HTRequest *request);
+    HTSink *(*save_stream)(HTRequest *request);
+};
+
+HTRequest *HTRequest_new();
+void HTRequest_delete(HTRequest *request);
+const char *HTMethod_name(int method);
+
+void HTRegisterProtocol(HTAccessMethod *protocol);
+void HTAccessInit();
+void HTAccess_deleteAll();  // program end: the protocol list (records untouched)
+
+int HTLoadAbsolute(const char *address, HTRequest *request);  // 1 success, 0 failure
+int HTLoadAnchor(HTDocAnchor *anchor, HTRequest *request);     // 1 success, 0 failure
+int HTAccess(HTRequest *request);                              // 1 success, 0 failure
+int HTLoad(HTRequest *request);                                // 0 or HT_NO_ACCESS
+int HTLoadError(HTRequest *request, int number, const char *message);  // returns -number
+
+// Filled by the MIME parser from a Location header.
+enum { HT_REDIRECTION_BUFFER_SIZE = 1024 };
+extern char HTRedirectionBuffer[HT_REDIRECTION_BUFFER_SIZE];
+// Set by HTLoad when the current load goes through the proxy.
+extern int HTUsingProxy;
+
+// What a load reaches of whoever started it: the page-source buffer the SGML parser copies
+// every byte into, and the current-address buffer a redirection rewrites. Either may be null.
+struct HTLoadContext {
+    ByteBuffer *page_source;
+    char *current_address;
+    size_t current_address_size;
+};
+void HTLoadContext_set(HTLoadContext *context);  // null: no window (nothing is copied)
+HTLoadContext *HTLoadContext_get();
+
+// The user-interface hooks. The program installs dialogs, pxdump the terminal, tests fakes.
+// With nothing installed: alerts go to ERR_Report, confirm answers no, prompts answer null.
+struct HTUserInterface {
+    void (*alert)(const char *text);
+    int (*confirm)(const char *text);                                // 1 yes, 0 no
+    char *(*prompt)(const char *message, const char *deflt);         // malloc'd, or null on cancel
+    char *(*prompt_password)(const char *message);                   // malloc'd, or null on cancel
+    // The save-file dialog: fills path (size bytes) and returns 1, or 0 when cancelled.
+    int (*choose_save_file)(const char *default_name, const char *title, char *path, size_t size);
+};
+void HTUserInterface_set(const HTUserInterface *ui);  // null restores the defaults
+
+void HTAlert(const char *text);
+int HTConfirm(const char *text);
+char *HTPrompt(const char *message, const char *deflt);
+char *HTPromptPassword(const char *message);
+void HTPromptUsernameAndPassword(const char *message, char **username, char **password);
+int HTChooseSaveFile(const char *default_name, const char *title, char *path, size_t size);

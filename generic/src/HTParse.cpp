@@ -1,0 +1,279 @@
+// HTParse.cpp — address parsing, combination, simplification and escaping.
+//
+// HTParse scans private copies of both names, so the caller's strings are never touched, and
+// builds its result in a std::string: the result's length is not limited by any buffer.
+#include "HTParse.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "ERR.h"
+
+namespace {
+
+// The five parts of a scanned name, each pointing into the scanned copy, or null when absent.
+struct Parts {
+    char *access = nullptr;
+    char *host = nullptr;
+    char *absolute = nullptr;  // path after the leading "/", without it
+    char *relative = nullptr;  // path not starting with "/"
+    char *anchor = nullptr;
+};
+
+// Splits name in place by cutting it with NULs.
+void Scan(char *name, Parts &parts) {
+    // The access word runs to the first ':' before any '/' or '#'; when more than one ':'
+    // comes before them, the rest of the name begins after the last ("news:a:b" has rest "b").
+    char *rest = name;
+    for (char *p = name; *p && *p != '/' && *p != '#'; ++p) {
+        if (*p == ':') {
+            *p = '\0';
+            parts.access = name;
+            rest = p + 1;
+        }
+    }
+    // Walking back cuts at every '#', so the anchor is the text between the first and second.
+    for (char *p = rest + strlen(rest); p > rest;) {
+        if (*--p == '#') {
+            *p = '\0';
+            parts.anchor = p + 1;
+        }
+    }
+    if (rest[0] == '/' && rest[1] == '/') {
+        parts.host = rest + 2;
+        if (char *slash = strchr(parts.host, '/')) {
+            *slash = '\0';
+            parts.absolute = slash + 1;
+        }
+    } else if (rest[0] == '/') {
+        parts.absolute = rest + 1;
+    } else if (*rest) {
+        parts.relative = rest;
+    }
+}
+
+bool Differ(const char *a, const char *b) { return a && b && strcmp(a, b) != 0; }
+
+// A malloc copy of s for the caller, or null (reported against operation) when out of memory.
+char *Give(const std::string &s, const char *operation) {
+    char *copy = static_cast<char *>(malloc(s.size() + 1));
+    if (!copy) {
+        ERR_OutOfMemory("HTParse", operation);
+        return nullptr;
+    }
+    memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
+}
+
+std::string Combine(const char *name, const char *relatedName, int wanted) {
+    std::string givenCopy(name), relatedCopy(relatedName);
+    Parts given, related;
+    Scan(&givenCopy[0], given);
+    Scan(&relatedCopy[0], related);
+    const bool punct = (wanted & PART_PUNCTUATION) != 0;
+    std::string result;
+    result.reserve(givenCopy.size() + relatedCopy.size() + 10);
+
+    const char *access = given.access ? given.access : related.access;
+    if ((wanted & PART_ACCESS) && access) {
+        result += access;
+        if (punct) result += ':';
+    }
+
+    // Another scheme: nothing but the access word of the related name applies.
+    if (Differ(given.access, related.access))
+        related.host = related.absolute = related.relative = related.anchor = nullptr;
+
+    if ((wanted & PART_HOST) && (given.host || related.host)) {
+        if (punct) result += "//";
+        const size_t hostStart = result.size();
+        result += given.host ? given.host : related.host;
+        const size_t colon = result.find(':', hostStart);
+        const size_t end = colon == std::string::npos ? result.size() : colon;
+        if (colon != std::string::npos && access) {
+            const char *port = result.c_str() + colon;
+            if ((strcmp(access, "http") == 0 && strcmp(port, ":80") == 0) ||
+                (strcmp(access, "gopher") == 0 && strcmp(port, ":70") == 0))
+                result.erase(colon);
+        }
+        // A trailing dot of the host name goes, and a port after it goes with it.
+        if (end > hostStart && result[end - 1] == '.') result.erase(end - 1);
+    }
+
+    // Another host: the related name's path and anchor belong to a different document.
+    if (Differ(given.host, related.host)) related.absolute = related.relative = related.anchor = nullptr;
+
+    if (wanted & PART_PATH) {
+        if (given.absolute) {
+            if (punct) result += '/';
+            result += given.absolute;
+        } else if (related.absolute) {
+            const size_t pathStart = result.size();
+            result += '/';
+            result += related.absolute;
+            if (given.relative) {
+                // The related name's directory ends at the last '/' before its query, if any.
+                size_t from = result.find('?');
+                if (from == std::string::npos) from = result.size() - 1;
+                size_t slash = result.rfind('/', from);
+                if (slash == std::string::npos) slash = pathStart;
+                result.erase(slash + 1);
+                result += given.relative;
+                HTSimplify(&result[0]);
+                result.resize(strlen(result.c_str()));
+            }
+        } else if (given.relative) {
+            if ((wanted & PART_HOST) && punct && (given.host || related.host) &&
+                (result.empty() || result.back() != '/'))
+                result += '/';
+            result += given.relative;
+        } else if (related.relative) {
+            result += related.relative;
+        }
+    }
+
+    if ((wanted & PART_ANCHOR) && (given.anchor || related.anchor)) {
+        if (punct) result += '#';
+        result += given.anchor ? given.anchor : related.anchor;
+    }
+    return result;
+}
+
+// Class bits of the bytes 32-127 for HTEscape (bytes outside that range belong to no class).
+constexpr unsigned char kClasses[96] = {
+    // space ! " # $ % & ' ( ) * + , - . /
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 6, 0, 7, 7, 4,
+    // 0-9 : ; < = > ?
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0,
+    // @ A-O
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+    // P-Z [ \ ] ^ _
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 0, 0, 0, 7,
+    // ` a-o
+    0, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+    // p-z { | } ~ DEL
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 0, 0, 0, 0,
+};
+
+bool Kept(unsigned char c, unsigned char mask) {
+    return c >= 32 && c < 128 && (kClasses[c - 32] & mask) != 0;
+}
+
+// Digit values of HTUnEscape: anything but 0-9 and A-F counts as a lower-case hex letter.
+int DigitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return c - 87;
+}
+
+bool IsStripped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+}  // namespace
+
+char *HTParse(const char *name, const char *relatedName, int wanted) {
+    try {
+        return Give(Combine(name ? name : "", relatedName ? relatedName : "", wanted), "HTParse");
+    } catch (const std::bad_alloc &) {
+        ERR_OutOfMemory("HTParse", "HTParse");
+        return nullptr;
+    }
+}
+
+char *HTSimplify(char *path) {
+    if (!path) return nullptr;
+    char *p = path;
+    while (*p == '/' || *p == '.') ++p;
+    while (*p) {
+        if (*p != '/') {
+            ++p;
+            continue;
+        }
+        if (p[1] == '.' && p[2] == '.' && (p[3] == '/' || p[3] == '\0')) {
+            char *q = p;
+            while (q > path && *--q != '/') {
+            }
+            // Only a real segment goes: not "..", and not the empty one after "//".
+            if (*q == '/' && q < p && strncmp(q, "/../", 4) != 0 && (q == path || q[-1] != '/')) {
+                HTOverlapCopy(q, p + 3);
+                if (!*path) strcpy(path, "/");  // at least "/.." was removed: room enough
+                p = q;
+                continue;
+            }
+            ++p;
+            continue;
+        }
+        if (p[1] == '.' && (p[2] == '/' || p[2] == '\0')) {
+            HTOverlapCopy(p, p + 2);
+            // Moving past the '/' that now stands here keeps every second of "/./././".
+            if (*p) ++p;
+            continue;
+        }
+        ++p;
+    }
+    return path;
+}
+
+char *HTEscape(const char *str, unsigned char mask) {
+    if (!str) return nullptr;
+    size_t len = 0, unsafe = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; ++p, ++len)
+        if (!Kept(*p, mask)) ++unsafe;
+    // len + 2 * unsafe + 1 bytes, which cannot overflow when unsafe <= len < SIZE_MAX / 3.
+    if (len > (static_cast<size_t>(-1) - 1) / 3) {
+        ERR_OutOfMemory("HTParse", "HTEscape");
+        return nullptr;
+    }
+    char *result = static_cast<char *>(malloc(len + 2 * unsafe + 1));
+    if (!result) {
+        ERR_OutOfMemory("HTParse", "HTEscape");
+        return nullptr;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    char *q = result;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; ++p) {
+        if (Kept(*p, mask)) {
+            *q++ = static_cast<char>(*p);
+        } else {
+            *q++ = '%';
+            *q++ = kHex[*p >> 4];
+            *q++ = kHex[*p & 15];
+        }
+    }
+    *q = '\0';
+    return result;
+}
+
+char *HTUnEscape(char *str) {
+    if (!str) return nullptr;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(str);
+    char *q = str;
+    while (*p) {
+        if (*p != '%') {
+            *q++ = static_cast<char>(*p++);
+        } else if (!p[1]) {
+            *q++ = static_cast<char>(*p++);  // a '%' at the very end stays
+        } else {
+            int value = DigitValue(p[1]) * 16;
+            p += 2;
+            if (*p) value += DigitValue(*p++);
+            *q++ = static_cast<char>(value & 0xFF);
+        }
+    }
+    *q = '\0';
+    return str;
+}
+
+char *HTStrip(char *s) {
+    if (!s) return nullptr;
+    char *end = s + strlen(s);
+    while (end > s && IsStripped(end[-1])) *--end = '\0';
+    while (IsStripped(*s)) ++s;
+    return s;
+}
+
+void HTOverlapCopy(char *dest, const char *src) {
+    if (!dest || !src) return;
+    memmove(dest, src, strlen(src) + 1);
+}
