@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "HTBounded.h"
+#include "Prefs.h"  // gApp.grab, the "-grab" switch
 
 namespace {
 
 const size_t kPathMax = 260;
 
-int g_enabled = 0;
 char g_directory[kPathMax] = "c:\\temp\\";
 int g_number[2] = {0, 0};
 const char *const kSuffix[2] = {"gif", "xbm"};
@@ -21,14 +21,10 @@ void pathOf(char *path, const char *name) { HTBoundedFormat(path, kPathMax, "%s%
 
 }  // namespace
 
-void ImageGrab_setEnabled(int on) { g_enabled = on ? 1 : 0; }
-
-int ImageGrab_enabled(void) { return g_enabled; }
-
 void ImageGrab_setDirectory(const char *directory) { HTBoundedCopy(g_directory, kPathMax, directory); }
 
 int ImageGrab_save(ImageGrabKind kind, const unsigned char *data, size_t length) {
-    if (!g_enabled) return 0;
+    if (!gApp.grab) return 0;
     const int n = g_number[kind]++;
     char name[32], path[kPathMax];
     HTBoundedFormat(name, sizeof name, "img%d.%s", n, kSuffix[kind]);
@@ -51,7 +47,7 @@ int ImageGrab_save(ImageGrabKind kind, const unsigned char *data, size_t length)
 }
 
 void ImageGrab_noteAddress(const char *address) {
-    if (!g_enabled) return;
+    if (!gApp.grab) return;
     char path[kPathMax];
     pathOf(path, "images.txt");
     if (FILE *f = fopen(path, "a")) {

@@ -1,18 +1,14 @@
 // ImageGrab.h — image-capture mode: raw copies of every inline image the browser fetches.
 //
-// A diagnostic switch (the command-line option "-grab"). The image sinks save the bytes they
-// received before decoding; the image cache notes each address it is about to fetch. The
-// copies go to a fixed folder as img<N>.gif and img<N>.xbm, each format with its own running
-// number, and images.txt names the newest one.
+// A diagnostic mode, on with the command-line option "-grab" (gApp.grab). The image sinks save
+// the bytes they received before decoding; the image cache notes each address it is about to
+// fetch. The copies go to a fixed folder as img<N>.gif and img<N>.xbm, each format with its
+// own running number, and images.txt names the newest one.
 #pragma once
 
 #include <cstddef>
 
 enum ImageGrabKind { IMAGE_GRAB_GIF = 0, IMAGE_GRAB_XBM = 1 };
-
-// Turns capture mode on or off (the settings set it from the command line; off by default).
-void ImageGrab_setEnabled(int on);
-int ImageGrab_enabled(void);
 
 // The folder the copies go to, ending in its separator; "c:\temp\" unless set.
 void ImageGrab_setDirectory(const char *directory);

@@ -1,5 +1,6 @@
 // Image-capture mode: raw copies with running numbers, and images.txt naming the newest.
 #include "ImageGrab.h"
+#include "Prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ class ImageGrabTest : public ::testing::Test {
         ImageGrab_setDirectory(dir_.c_str());
     }
     void TearDown() override {
-        ImageGrab_setEnabled(0);
+        gApp.grab = 0;
         ImageGrab_setDirectory("c:\\temp\\");
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
@@ -39,6 +40,7 @@ class ImageGrabTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ImageGrabTest, SavesNothingUnlessEnabled) {
+    gApp.grab = 0;
     const unsigned char data[] = {'G', 'I', 'F'};
     EXPECT_EQ(0, ImageGrab_save(IMAGE_GRAB_GIF, data, 3));
     ImageGrab_noteAddress("http://host/a.gif");
@@ -46,8 +48,7 @@ TEST_F(ImageGrabTest, SavesNothingUnlessEnabled) {
 }
 
 TEST_F(ImageGrabTest, NumbersEachFormatsCopiesAndNamesTheNewest) {
-    ImageGrab_setEnabled(1);
-    ASSERT_EQ(1, ImageGrab_enabled());
+    gApp.grab = 1;
     ImageGrab_noteAddress("http://host/a.gif");
     EXPECT_EQ("http://host/a.gif\t", ReadWholeFile(dir_ + "images.txt"));
 

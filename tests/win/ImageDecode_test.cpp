@@ -9,6 +9,7 @@
 #include "../unit/ImageFixtures.h"
 #include "GIF.h"
 #include "ImageGrab.h"
+#include "Prefs.h"
 #include "XBM.h"
 
 TEST(WinImageDecode, GifAndBitmapFixturesDecodeToTheirSources) {
@@ -40,10 +41,10 @@ TEST(WinImageDecode, CaptureModeWritesItsCopies) {
     std::string dir = std::string(temp) + "vorlan-grab-" + std::to_string(GetCurrentProcessId()) + "\\";
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
     ImageGrab_setDirectory(dir.c_str());
-    ImageGrab_setEnabled(1);
+    gApp.grab = 1;
     const std::string data("GIF89a\r\n\0\x1a", 10);  // bytes a text-mode write would change
     EXPECT_EQ(0, ImageGrab_save(IMAGE_GRAB_GIF, (const unsigned char *)data.data(), data.size()));
-    ImageGrab_setEnabled(0);
+    gApp.grab = 0;
     ImageGrab_setDirectory("c:\\temp\\");
     EXPECT_EQ(data, ReadWholeFile(dir + "img0.gif"));
     EXPECT_EQ("img0.gif\r\n", ReadWholeFile(dir + "images.txt"));
