@@ -6,47 +6,76 @@
 // message on standard error and exit status 1; an image whose data ends early is written as
 // the browser would show it (undecoded pixels in colour 0, or white), with a warning.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "GIF.h"
 #include "XBM.h"
 
 namespace {
 
-// Reads the whole file; the buffer is not cleared first, its bytes come straight from the
-// file.
-bool readFile(const char *path, std::unique_ptr<unsigned char[]> &data, size_t &length) {
-    FILE *f = fopen(path, "rb");
-    if (!f) return false;
-    size_t capacity = 1 << 16;
-    if (fseek(f, 0, SEEK_END) == 0) {
-        long size = ftell(f);
-        if (size > 0) capacity = (size_t)size + 1;  // one more, to see the end in one read
+// The bytes of the file, mapped when it is a regular file (no copy, and the pages come from
+// the page cache), else read into memory.
+class FileBytes {
+  public:
+    ~FileBytes() {
+#if defined(__unix__)
+        if (mapped_) munmap(mapped_, length_);
+#endif
     }
-    rewind(f);
-    data.reset(new unsigned char[capacity]);
-    length = 0;
-    size_t n;
-    while ((n = fread(data.get() + length, 1, capacity - length, f)) > 0) {
-        length += n;
-        if (length == capacity) {  // a file that grew, or a pipe
-            std::unique_ptr<unsigned char[]> bigger(new unsigned char[capacity * 2]);
-            memcpy(bigger.get(), data.get(), length);
-            data = std::move(bigger);
-            capacity *= 2;
-        }
-    }
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
 
-// Writes the picture top row first, one RGB triple per pixel. Each pixel is stored as 4 bytes
-// of a packed colour and the next pixel overwrites the fourth: one store per pixel.
+    // False, with errno set, when the file cannot be opened or read.
+    bool load(const char *path) {
+#if defined(__unix__)
+        int fd = open(path, O_RDONLY);
+        if (fd < 0) return false;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void *p = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                mapped_ = p;
+                length_ = (size_t)st.st_size;
+                close(fd);
+                return true;
+            }
+        }
+        close(fd);
+#endif
+        FILE *f = fopen(path, "rb");
+        if (!f) return false;
+        unsigned char block[65536];
+        size_t n;
+        while ((n = fread(block, 1, sizeof block, f)) > 0) read_.insert(read_.end(), block, block + n);
+        bool ok = !ferror(f);
+        fclose(f);
+        length_ = read_.size();
+        return ok;
+    }
+
+    const unsigned char *data() const {
+        return mapped_ ? (const unsigned char *)mapped_ : read_.data();
+    }
+    size_t length() const { return length_; }
+
+  private:
+    void *mapped_ = nullptr;
+    std::vector<unsigned char> read_;
+    size_t length_ = 0;
+};
+
+// Writes the picture top row first, one RGB triple per pixel, in chunks of many rows that go
+// to the file without passing through the stream's buffer. Each pixel is stored as the 4
+// bytes of a packed colour and the next pixel overwrites the fourth: one store per pixel.
 bool writePPM(const DecodedImage &image, FILE *out) {
     const size_t width = (size_t)image.width, height = (size_t)image.height;
     if (fprintf(out, "P6\n%d %d\n255\n", image.width, image.height) < 0) return false;
@@ -57,17 +86,24 @@ bool writePPM(const DecodedImage &image, FILE *out) {
         packed[i][2] = image.palette[i].blue;
         packed[i][3] = 0;
     }
-    std::vector<unsigned char> row(width * 3 + 1);
+    const size_t rowBytes = width * 3;
+    const size_t rowsPerChunk = std::max<size_t>(1, (size_t)(256 * 1024) / rowBytes);
+    std::vector<unsigned char> chunk(rowsPerChunk * rowBytes + 1);
+    size_t filled = 0;
     for (size_t y = 0; y < height; y++) {
         const unsigned char *src = image.pixels.get() + (height - 1 - y) * image.stride;
-        unsigned char *dst = row.data();
+        unsigned char *dst = chunk.data() + filled;
         if (image.monochrome) {
             for (size_t x = 0; x < width; x++, dst += 3)
                 memcpy(dst, packed[(src[x >> 3] >> (7 - (x & 7))) & 1], 4);
         } else {
             for (size_t x = 0; x < width; x++, dst += 3) memcpy(dst, packed[src[x]], 4);
         }
-        if (fwrite(row.data(), 1, width * 3, out) != width * 3) return false;
+        filled += rowBytes;
+        if (filled + rowBytes > rowsPerChunk * rowBytes || y + 1 == height) {
+            if (fwrite(chunk.data(), 1, filled, out) != filled) return false;
+            filled = 0;
+        }
     }
     return fflush(out) == 0;
 }
@@ -82,15 +118,15 @@ int main(int argc, char **argv) {
         return 2;
     }
     const char *path = argv[1];
-    std::unique_ptr<unsigned char[]> data;
-    size_t length = 0;
-    if (!readFile(path, data, length)) {
+    FileBytes file;
+    if (!file.load(path)) {
         fprintf(stderr, "pximg: %s: %s\n", path, strerror(errno));
         return 1;
     }
-    const bool gif = length >= 3 && memcmp(data.get(), "GIF", 3) == 0;
-    DecodedImage image = gif ? GIF_decode(data.get(), length)
-                             : XBM_decode((const char *)data.get(), length);
+    const size_t length = file.length();
+    const bool gif = length >= 3 && memcmp(file.data(), "GIF", 3) == 0;
+    DecodedImage image = gif ? GIF_decode(file.data(), length)
+                             : XBM_decode((const char *)file.data(), length);
     switch (image.state) {
     case IMAGE_DECODE_LOADED:
         break;
@@ -106,8 +142,6 @@ int main(int argc, char **argv) {
             fprintf(stderr, "pximg: %s: cannot decode as an X bitmap (nor is it a GIF): %s\n", path, image.error);
         return 1;
     }
-    static char buffer[1 << 20];
-    setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     if (!writePPM(image, stdout)) {
         fprintf(stderr, "pximg: writing the picture: %s\n", strerror(errno));
         return 1;
