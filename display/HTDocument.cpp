@@ -74,6 +74,7 @@ struct Builder {
 
     // The pending anchor; its texts are already in the document.
     bool in_href;
+    bool href_link;  // the HREF fits an element: longer ones make no link rather than a cut one
     uint32_t href_offset, href_length;
     uint32_t name_offset, name_length;  // length 0: no NAME pending
 
@@ -191,15 +192,15 @@ int32_t MakeElement(int kind) {
     if (d->last >= 0) d->elements[d->last].next = i;
     d->last = i;
     g.run = nullptr;
-    if (g.in_href) {
+    if (g.in_href && g.href_link) {
         e->in_anchor = 1;
         e->href_offset = g.href_offset;
-        e->href_length = g.href_length;
+        e->href_length = uint16_t(g.href_length);
     }
     if ((kind == ELEMENT_TEXT || kind == ELEMENT_IMAGE) && g.name_length > 0) {
         e->has_name = 1;
         e->name_offset = int32_t(g.name_offset);
-        e->name_length = g.name_length;
+        e->name_length = uint16_t(g.name_length);
     }
     return i;
 }
@@ -293,8 +294,15 @@ int32_t MakeField(int kind, const char *name) {
     if (name) {
         uint32_t offset = 0, length = 0;
         if (!StoreString(name, &offset, &length, "HTDocument_makeField")) return -1;
-        e->name_offset = int32_t(offset);
-        e->name_length = length;
+        control->name_offset = offset;
+        control->name_length = length;
+        control->has_name = 1;
+        // The element holds the NAME when it fits; a longer one only the control keeps.
+        if (length <= RUN_MAX) {
+            e = &g.doc->elements[i];
+            e->name_offset = int32_t(offset);
+            e->name_length = uint16_t(length);
+        }
     }
     return i;
 }
@@ -397,7 +405,7 @@ void ResetBuilder() {
     g.prev = 0;
     g.style = STYLE_NORMAL;
     g.format = 0;
-    g.in_href = false;
+    g.in_href = g.href_link = false;
     g.href_offset = g.href_length = 0;
     g.name_offset = g.name_length = 0;
     memset(g.lists, 0, sizeof g.lists);
@@ -694,20 +702,24 @@ void HTDocument_appendText(HTDocHandle h, const char *text) {
 void HTDocument_beginAnchor(HTDocHandle, const char *href, const char *name) {
     if (!g.doc) return;
     if (href) {
-        if (!StoreString(href, &g.href_offset, &g.href_length, "HTDocument_beginAnchor")) return;
+        // An HREF longer than an element's length field would be cut into another address, so
+        // such an anchor links nowhere; its text is not kept.
+        size_t n = strnlen(href, size_t(RUN_MAX) + 1);
         g.in_href = true;
+        g.href_link = n <= RUN_MAX;
+        g.href_length = 0;
+        if (g.href_link && !StoreString(href, &g.href_offset, &g.href_length, "HTDocument_beginAnchor")) return;
     }
-    if (name) {
-        if (!StoreString(name, &g.name_offset, &g.name_length, "HTDocument_beginAnchor")) return;
-    } else {
-        g.name_length = 0;
-    }
+    g.name_length = 0;
+    if (name && strnlen(name, size_t(RUN_MAX) + 1) <= RUN_MAX &&
+        !StoreString(name, &g.name_offset, &g.name_length, "HTDocument_beginAnchor"))
+        return;
     g.run = nullptr;
 }
 
 void HTDocument_endAnchor(HTDocHandle) {
     if (!g.in_href) return;
-    g.in_href = false;
+    g.in_href = g.href_link = false;
     g.href_length = 0;
     g.name_length = 0;
     g.run = nullptr;
@@ -852,12 +864,17 @@ void HTDocument_beginForm(HTDocHandle, const char *action, const char *method) {
     int32_t i = MakeElement(ELEMENT_FORM_BEGIN);
     if (i < 0) return;
     const char *href = action && *action ? action : (g.doc->anchor && g.doc->anchor->address ? g.doc->anchor->address : "");
+    HTElement *e = Element(i);
+    e->form_method = uint8_t(method && strcasecomp(method, "post") == 0 ? METHOD_POST : METHOD_GET);
+    // An ACTION the element cannot hold whole would send the form elsewhere: its fields then
+    // belong to no form, and submitting them does nothing.
+    g.form = -1;
+    if (strnlen(href, size_t(RUN_MAX) + 1) > RUN_MAX) return;
     uint32_t offset = 0, length = 0;
     if (!StoreString(href, &offset, &length, "HTDocument_beginForm")) return;
-    HTElement *e = Element(i);
+    e = Element(i);
     e->href_offset = offset;
-    e->href_length = length;
-    e->form_method = uint8_t(method && strcasecomp(method, "post") == 0 ? METHOD_POST : METHOD_GET);
+    e->href_length = uint16_t(length);
     g.form = i;
 }
 
@@ -928,7 +945,7 @@ void HTDocument_appendInput(HTDocHandle, int checked, int disabled, const char *
         e->in_anchor = 1;
         e->is_map = 1;
         e->href_offset = offset;
-        e->href_length = length;
+        e->href_length = uint16_t(length);
         HTDocument *d = g.doc;
         InlineImage *image = GetImage(src ? src : "");
         if (g.doc == d) Element(i)->image = image;

@@ -72,8 +72,8 @@ struct HTElement {
     uint8_t space_count;      // vertical space: blank lines requested
     uint32_t text_offset;     // text, ALT text, option or field value
     uint32_t href_offset;     // HREF inside an anchor; a form's ACTION on form begin
-    uint16_t text_length;     // a text run longer than this holds is continued in the next run
-    uint32_t href_length;     // an HREF is kept whole, however long
+    uint16_t text_length;     // a longer text run continues in the next run
+    uint16_t href_length;     // an HREF that does not fit makes no link at all
     int32_t name_offset;      // anchor NAME (text, image) or field NAME; -1 when absent
     InlineImage *image;       // images and image buttons: one counted reference
     uint8_t in_anchor;
@@ -81,7 +81,7 @@ struct HTElement {
     uint8_t is_map;
     uint8_t align;            // ALIGN_
     uint32_t flags;           // ELEMENT_FLAG_
-    uint32_t name_length;     // a NAME is kept whole, however long
+    uint16_t name_length;     // a NAME that does not fit names no place
     uint8_t form_method;      // form begin: METHOD_GET or METHOD_POST
     FormControl *control;     // form fields; owned
     int32_t next;             // next element in list order, -1 at the end

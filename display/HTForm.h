@@ -43,6 +43,11 @@ struct FormControl {
     uint32_t value_length;
     uint32_t caption_offset;  // submit and reset buttons: VALUE, or "Submit" / "Reset"
     uint32_t caption_length;
+    // The NAME in full. The element holds it too when it fits its 16-bit length; a longer one
+    // is only here (the element then has none), so submission and radio groups read this one.
+    int32_t has_name;
+    uint32_t name_offset;
+    uint32_t name_length;
 };
 
 // What the platform does with control windows. A null entry does nothing.

@@ -244,20 +244,34 @@ TEST_F(HTDocumentTest, FindNameIsZeroInAnEmptyDocument) {
     EXPECT_EQ(0, HTDocument_findName(nullptr, "x"));
 }
 
-TEST_F(HTDocumentTest, LongHrefsAndNamesAreKeptWhole) {
-    const std::string href = "http://h/" + std::string(70000, 'p');
+TEST_F(HTDocumentTest, LongHrefsAndNamesAreKeptWholeOrNotAtAll) {
+    // Far past the 1024 and 512 characters of the classic buffers, up to the element's 16 bits.
+    const std::string href = "http://h/" + std::string(65535 - 9, 'p');
     const std::string name = std::string(3000, 'n') + "end";
+    const std::string tooLong = "http://h/" + std::string(65536 - 9, 'q');
     Window w;
     HTDocument *d = Build(w, kPage, [&](HTDocHandle h) {
         HTDocument_beginAnchor(h, href.c_str(), name.c_str());
         Chars(h, "link");
         HTDocument_endAnchor(h);
+        // One byte more than the element holds: no link (and no name) rather than a cut one.
+        HTDocument_beginAnchor(h, tooLong.c_str(), tooLong.c_str());
+        Chars(h, "long");
+        HTDocument_endAnchor(h);
+        HTDocument_beginAnchor(h, nullptr, "after");  // the end cleared the anchor all the same
+        Chars(h, "x");
     });
-    ASSERT_EQ("[link]", Describe(d));
+    ASSERT_EQ("[link] [long] [x]", Describe(d));
+    EXPECT_EQ(1, d->elements[0].in_anchor);
     EXPECT_EQ(href, HrefOf(d, d->elements[0]));
     EXPECT_EQ(name, NameOf(d, d->elements[0]));
+    EXPECT_EQ(0, d->elements[1].in_anchor);
+    EXPECT_EQ(0, d->elements[1].has_name);
+    EXPECT_EQ("after", NameOf(d, d->elements[2]));
     EXPECT_EQ(0, HTDocument_findName(d, name.c_str()));
-    EXPECT_EQ(0, HTDocument_findName(d, name.substr(0, 512).c_str())) << "a cut name finds nothing but element 0";
+    EXPECT_EQ(2, HTDocument_findName(d, "after"));
+    EXPECT_EQ(0, HTDocument_findName(d, tooLong.c_str()));
+    EXPECT_LT(d->text_used, int32_t(href.size() + name.size() + 100)) << "the long texts are stored once";
 }
 
 TEST_F(HTDocumentTest, ARunLongerThanItsLengthFieldContinuesInTheNextRun) {

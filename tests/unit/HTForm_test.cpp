@@ -67,9 +67,13 @@ TEST_F(HTFormTest, InputsBecomeFieldsOfTheirKind) {
         ASSERT_NE(nullptr, control) << what;
         EXPECT_EQ(0, control->form) << what;
         EXPECT_EQ(c.text, TextOf(d, e)) << what;
-        if (c.kind != ELEMENT_SUBMIT && c.kind != ELEMENT_RESET) EXPECT_EQ(c.text, ValueOf(d, control)) << what;
+        if (c.kind != ELEMENT_SUBMIT && c.kind != ELEMENT_RESET) {
+            EXPECT_EQ(c.text, ValueOf(d, control)) << what;
+        }
         EXPECT_EQ(c.name ? c.name : "", NameOf(d, e)) << what;
         EXPECT_EQ(c.name ? 0 : -1, e.name_offset < 0 ? -1 : 0) << what;
+        EXPECT_EQ(c.name ? 1 : 0, control->has_name) << what;
+        EXPECT_EQ(c.name ? c.name : "", Str(d, control->name_offset, control->name_length)) << what;
         EXPECT_FALSE(e.has_name) << what;
         EXPECT_EQ(c.columns, control->columns) << what;
         EXPECT_EQ(c.rows, control->rows) << what;
@@ -237,20 +241,34 @@ TEST_F(HTFormTest, TextAreasCollectTheirTextWithCrLfLineEnds) {
     }
 }
 
-TEST_F(HTFormTest, ALongValueIsKeptWholeInTheControl) {
+TEST_F(HTFormTest, LongNamesAndValuesAreKeptWholeInTheControl) {
     const std::string value(70000, 'v');
+    const std::string name(70000, 'n');
     const std::string area(40000, 'a');
+    const std::string action = "http://h/" + std::string(70000, 'x');
     Window w;
     HTDocument *d = Build(w, kPage, [&](HTDocHandle h) {
-        Input(h, "hidden", "h", value.c_str());
+        Input(h, "hidden", name.c_str(), value.c_str());
         HTDocument_beginTextArea(h, nullptr, "t", nullptr);
         Chars(h, area);
         Chars(h, area);
-    });  // the text area is still open at the end
-    ASSERT_EQ("F23 F17", Describe(d));
-    EXPECT_EQ(value, ValueOf(d, d->elements[0].control));
+        HTDocument_endTextArea(h);
+        // An ACTION the element cannot hold: its fields belong to no form rather than another.
+        HTDocument_beginForm(h, action.c_str(), "post");
+        Input(h, "text", "q", nullptr);
+        HTDocument_endForm(h);
+    });
+    ASSERT_EQ("F23 F17 FB F9 FE", Describe(d));
+    const FormControl *hidden = d->elements[0].control;
+    EXPECT_EQ(value, ValueOf(d, hidden));
     EXPECT_EQ(65535, d->elements[0].text_length);
+    EXPECT_EQ(1, hidden->has_name);
+    EXPECT_EQ(name, Str(d, hidden->name_offset, hidden->name_length));
+    EXPECT_EQ(-1, d->elements[0].name_offset) << "the element cannot hold the name";
     EXPECT_EQ(area + area, ValueOf(d, d->elements[1].control));
+    EXPECT_EQ("t", Str(d, d->elements[1].control->name_offset, d->elements[1].control->name_length));
+    EXPECT_EQ(0, d->elements[2].href_length);
+    EXPECT_EQ(-1, d->elements[3].control->form);
 }
 
 TEST_F(HTFormTest, ControlHooksMakeShowAndDestroyTheWindows) {
