@@ -44,7 +44,8 @@ Plan *Plan_first(void);
 // window and deletes the requests first.
 void Plan_free(Plan *plan);
 
-// The window's layout rectangle: (0, 0, outer width - 20, outer height) of its window, or the
-// rectangle the platform hook gives. Without a window: (0, 0, 0, 0).
+// The window's layout rectangle, as the installed hook gives it: the Win32 shell's hook answers
+// (0, 0, outer width - 20, outer height) of the window, a tool may answer a page width of its
+// own. Without a hook or a record: (0, 0, 0, 0).
 void HTML_LayoutRect(Plan *window, HTRect *rect);
 void HTML_SetLayoutRectHook(void (*hook)(Plan *window, HTRect *rect));
