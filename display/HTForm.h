@@ -22,7 +22,7 @@ struct FormOption {
     int32_t selected;       // initially selected (SELECTED present, or the first of a list none marked)
 };
 
-enum { FORM_SIZE_MAX = 4096 };  // columns, rows and MAXLENGTH read from a page are capped here
+enum { FORM_SIZE_MAX = 4096 };  // columns and rows read from a page are capped here
 
 struct FormControl {
     int32_t form;            // element index of the form-begin element current when made; -1 none
