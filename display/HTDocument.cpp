@@ -714,7 +714,7 @@ void HTDocument_beginAnchor(HTDocHandle, const char *href, const char *name) {
     if (name && strnlen(name, size_t(RUN_MAX) + 1) <= RUN_MAX &&
         !StoreString(name, &g.name_offset, &g.name_length, "HTDocument_beginAnchor"))
         return;
-    g.run = nullptr;
+    if (href || name) g.run = nullptr;
 }
 
 void HTDocument_endAnchor(HTDocHandle) {
