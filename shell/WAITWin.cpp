@@ -1,0 +1,103 @@
+// WAITWin.cpp — the busy pump and the rest of what the busy state does on Win32.
+//
+// While busy, windows must go on painting, ticking and being sized, but no input may start a
+// command inside the running one; so keyboard, mouse and pen messages are thrown away here
+// rather than queued, and only Esc or a right click gets through, as a cancel.
+#include "WAITWin.h"
+
+#include "ShellWindows.h"
+#include "UserMessages.h"
+#include "WAIT.h"
+
+namespace {
+
+void (*g_setText)(const char *) = nullptr;
+void (*g_setGauge)(int) = nullptr;
+ABORTPROC g_abortProc = nullptr;
+HDC g_printDC = nullptr;
+
+void ShowText(const char *text) {
+    if (g_setText) g_setText(text);
+}
+
+void ShowGauge(int percent) {
+    if (g_setGauge) g_setGauge(percent);
+}
+
+void TellPanel(UINT message) {
+    if (HWND panel = Shell_ActivePanel()) SendMessageA(panel, message, 0, 0);
+}
+
+void BusyBegin() { TellPanel(UM_BUSYBEGIN); }
+void BusyEnd() { TellPanel(UM_BUSYEND); }
+
+void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+
+// Moving the cursor onto itself makes the window under it answer WM_SETCURSOR again, which
+// takes the wait cursor away at once instead of at the next mouse move.
+void RefreshCursor() {
+    HWND frame = Shell_FrameWindow();
+    POINT at;
+    RECT rect;
+    if (frame && GetCursorPos(&at) && GetWindowRect(frame, &rect) && PtInRect(&rect, at))
+        SetCursorPos(at.x, at.y);
+}
+
+int Printing() { return g_abortProc != nullptr; }
+void PrintAbort() {
+    if (g_abortProc) g_abortProc(g_printDC, 0);
+}
+
+bool IsCancelGesture(const MSG &msg) {
+    return msg.message == WM_RBUTTONDOWN || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE);
+}
+
+bool IsUserInput(UINT message) {
+    return (message >= 0x0100 && message <= 0x0108)     // keyboard
+           || (message >= 0x0200 && message <= 0x0209)  // client-area mouse
+           || (message >= 0x00A0 && message <= 0x00A9)  // non-client mouse
+           || (message >= 0x0380 && message <= 0x038F); // pen
+}
+
+}  // namespace
+
+void WAITWin_Install(void) {
+    WAIT_Hooks hooks{};
+    hooks.showText = ShowText;
+    hooks.showGauge = ShowGauge;
+    hooks.busyBegin = BusyBegin;
+    hooks.busyEnd = BusyEnd;
+    hooks.waitCursor = WaitCursor;
+    hooks.refreshCursor = RefreshCursor;
+    hooks.pump = WAITWin_Pump;
+    hooks.printing = Printing;
+    hooks.printAbort = PrintAbort;
+    WAIT_SetHooks(&hooks);
+}
+
+void WAITWin_SetStatusBar(void (*setText)(const char *text), void (*setGauge)(int percent)) {
+    g_setText = setText;
+    g_setGauge = setGauge;
+}
+
+void WAITWin_SetPrintJob(ABORTPROC abortProc, HDC dc) {
+    g_abortProc = abortProc;
+    g_printDC = abortProc ? dc : nullptr;
+}
+
+int WAITWin_Pump(void) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Taken from the queue it would be lost and the main loop would never end: put
+            // it back for the main loop and stop, since the queue now always holds it.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return 0;
+        }
+        if (WAIT_Top()->cancellable && IsCancelGesture(msg)) return 1;
+        if (IsUserInput(msg.message)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}

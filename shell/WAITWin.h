@@ -1,0 +1,21 @@
+// WAITWin.h — the Win32 side of the busy state: the busy pump, the wait cursor, the toolbar
+// panel's busy messages and the print job's pump.
+#pragma once
+
+#include <windows.h>
+
+// Installs the Win32 hooks of the progress module (see WAIT.h). The frame window and the
+// active panel are read from ShellWindows.h each time, so they may be set before or after.
+void WAITWin_Install(void);
+
+// The status bar's text and gauge drawers (BHBar_SetText, BHBar_SetGauge); null draws nothing.
+void WAITWin_SetStatusBar(void (*setText)(const char *text), void (*setGauge)(int percent));
+
+// While a print job runs, its abort procedure (called with dc and 0) pumps instead of the
+// busy pump. A null procedure ends the job's turn.
+void WAITWin_SetPrintJob(ABORTPROC abortProc, HDC dc);
+
+// One pass of the busy pump: dispatches queued messages until the queue is empty, throwing
+// user input away. Returns nonzero when it consumed a cancel gesture (Esc key-down or right
+// button-down while the top frame is cancellable); the messages after it stay queued.
+int WAITWin_Pump(void);
