@@ -297,6 +297,7 @@ HTAccessMethod HTFile = {"file", HTLoadFile, FileSaveStream};
 void HTSetSuffix(const char *suffix, const char *representation, const char *encoding,
                  const char *language, float quality) {
     if (!suffix) return;
+    SetUpTable();  // so that a caller's registration is never overridden by the built-in list
     HTSuffix *record;
     if (strcmp(suffix, "*") == 0) {
         record = &g_noSuffix;
