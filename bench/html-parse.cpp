@@ -51,9 +51,6 @@ void Feed(HTSink *sink, const std::string &page) {
 
 }  // namespace
 
-// The request module refers to the table of every converter, which this program never uses.
-__attribute__((weak)) void HTFormat_initRequest(HTList *) {}
-
 int main(int argc, char **argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: html-parse FILE\n");
