@@ -105,7 +105,9 @@ TEST(StartUp, NoNetworkWarningOnlyWithoutLocal) {
         }
         HWND frame = program.Frame();
         ASSERT_NE(nullptr, frame) << c.args;
-        if (!c.warns) EXPECT_FALSE(gui::WaitForBox(program, "Vorlan", 500).found) << c.args;
+        if (!c.warns) {
+            EXPECT_FALSE(gui::WaitForBox(program, "Vorlan", 500).found) << c.args;
+        }
         EXPECT_EQ(0, program.Close()) << c.args;
     }
 }
