@@ -22,6 +22,7 @@
 #include "Prefs.h"
 #include "ShellWindows.h"
 #include "StringTable.h"
+#include "StyleSheet.h"
 #include "Toolbar.h"
 #include "WAIT.h"
 #include "WAITWin.h"
@@ -42,6 +43,16 @@ StringTable *g_tempFiles = nullptr;
 
 // The network binding is not part of the program yet, so no socket library is ever bound.
 int NetworkAvailable() { return 0; }
+
+// The built-in sheet every document falls back on; the sheets of the settings file join it once
+// they are read at start-up.
+void RegisterDefaultStyleSheet() {
+    if (StyleSheet_find(STYLESHEET_DEFAULT_NAME)) return;
+    StyleSheet *sheet = StyleSheet_new();
+    if (!sheet) return;
+    if (StyleSheet_initDefault(sheet) != 0 || StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet) != 0)
+        StyleSheet_free(sheet);
+}
 
 void ShowNoNetworkWarning(HWND frame) {
     MessageBoxA(frame,
@@ -187,6 +198,7 @@ void App_SaveGlobalHistory(void) {
 
 void App_Shutdown(void) {
     App_SaveGlobalHistory();
+    StyleSheet_freeAll();
     HTAnchor_deleteAll();
     HTAtom_deleteAll();
     if (gPrefs.useTemporaryFiles) DeleteTempFiles();
@@ -215,6 +227,7 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
     if (App_InitUserInterface(instance) == 0) frame = Frame_Create(instance);
     if (frame) {
         HTAnchor_initRegistry();
+        RegisterDefaultStyleSheet();
         if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();
         ShowWindow(frame, show);
         UpdateWindow(frame);

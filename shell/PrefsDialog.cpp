@@ -4,22 +4,42 @@
 // keys, so Cancel leaves both the record and the settings file exactly as they were.
 #include "PrefsDialog.h"
 
+#include <cstring>
+
 #include "App.h"
 #include "BHBar.h"
 #include "ERR.h"
 #include "HTBounded.h"
 #include "HTMLWin.h"
 #include "Prefs.h"
+#include "StringTable.h"
+#include "StyleSheet.h"
 #include "Toolbar.h"
 #include "resource.h"
 
 namespace {
 
-// Names of the style sheets the list offers. The style-sheet module registers them; until it
-// is part of the program there are none, and OK keeps the current Default_Style_Sheet.
+// Every registered style sheet, with the current one selected. Without a selection OK keeps
+// the current Default_Style_Sheet.
 void FillStyleSheets(HWND list, const char *selected) {
-    (void)list;
-    (void)selected;
+    for (int i = 0; i < StyleSheet_count(); ++i) {
+        const StyleSheet *sheet = StyleSheet_at(i);
+        LRESULT at = SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(sheet->name));
+        if (at >= 0 && strcmp(sheet->name, selected) == 0) SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+}
+
+// Every document cached by any document window takes the sheet and needs a new layout.
+void ApplyStyleSheet(StyleSheet *sheet) {
+    for (Plan *plan = HTML_WindowList(); plan; plan = plan->next) {
+        for (int i = 0; i < StringTable_count(&plan->document_cache); ++i) {
+            intptr_t tag = 0;
+            if (StringTable_get(&plan->document_cache, i, nullptr, nullptr, &tag) != 0 || !tag) continue;
+            HTDocument *document = reinterpret_cast<HTDocument *>(tag);
+            document->style_sheet = sheet;
+            document->needs_reformat = 1;
+        }
+    }
 }
 
 void ReadStyleSheet(HWND list, Preferences *work) {
@@ -74,8 +94,9 @@ void InvalidateDocuments() {
 
 int Prefs_RunDialog(HWND owner) {
     // Static: the record is a few kilobytes, and only one dialog runs at a time.
-    static Preferences work;
+    static Preferences work, old;
     work = gPrefs;
+    old = gPrefs;
     INT_PTR result = DialogBoxParamA(App_Instance(), MAKEINTRESOURCEA(IDD_PREFERENCES), owner, DialogProc,
                                      reinterpret_cast<LPARAM>(&work));
     if (result == -1) {
@@ -85,8 +106,8 @@ int Prefs_RunDialog(HWND owner) {
     if (result != 1) return 0;
     gPrefs = work;
     Prefs_Write();
-    // When strcmp(old.defaultStyleSheet, gPrefs.defaultStyleSheet) != 0, every cached document
-    // takes the new sheet (StyleSheet_find) and needs a new layout: added with the style sheets.
+    if (strcmp(old.defaultStyleSheet, gPrefs.defaultStyleSheet) != 0)
+        ApplyStyleSheet(StyleSheet_find(gPrefs.defaultStyleSheet));
     InvalidateDocuments();
     BHBar_SetText("");
     Panel_Refresh(Panel_ActiveDocument());

@@ -125,6 +125,7 @@ TEST(Preferences, OkWritesExactlyItsFourKeys) {
     EXPECT_EQ(BST_UNCHECKED, SendMessageA(GetDlgItem(d, 1089), BM_GETCHECK, 0, 0));
     EXPECT_EQ(BST_CHECKED, SendMessageA(GetDlgItem(d, 1090), BM_GETCHECK, 0, 0));
     EXPECT_EQ("", gui::WindowText(GetDlgItem(d, 1091)));
+    EXPECT_EQ("MixedMedium", gui::WindowText(GetDlgItem(d, 1092))) << "the built-in sheet, selected";
     SendMessageA(GetDlgItem(d, 1089), BM_SETCHECK, BST_CHECKED, 0);
     SendMessageA(GetDlgItem(d, 1090), BM_SETCHECK, BST_UNCHECKED, 0);
     SendMessageA(GetDlgItem(d, 1091), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("http://proxy.example:8080/"));
