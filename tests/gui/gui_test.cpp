@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -233,4 +234,24 @@ TEST(Frame, MenuHelpOnScreen) {
     EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), idle.At(barRect.left + 20, barRect.top));
     EXPECT_EQ(face, idle.At(barRect.right - 30, (barRect.top + barRect.bottom) / 2));
     EXPECT_EQ(0, program.Close());
+}
+
+TEST(Shutdown, LeavesTheGlobalHistoryFileAlone) {
+    // The history is never loaded yet, so neither the end of the program nor the end of the
+    // Windows session may write its (empty) copy over the file.
+    const std::string history = "<title>Global History</title>\n<a href=\"http://kept.example/\">Kept</a>\n";
+    std::string dir = gui::MakeProgramDir("history", kSettings);
+    { std::ofstream(dir + "\\globhist.htm", std::ios::binary) << history; }
+    {
+        Program program(dir, "-nosplash -local");
+        HWND frame = program.Frame();
+        ASSERT_NE(nullptr, frame);
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 5000, &answer));
+        EXPECT_EQ(TRUE, static_cast<BOOL>(answer)) << "the session may end";
+        SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 5000, &answer);
+        EXPECT_EQ(history, gui::ReadFile(dir + "\\globhist.htm"));
+        EXPECT_EQ(0, program.Close());
+    }
+    EXPECT_EQ(history, gui::ReadFile(dir + "\\globhist.htm"));
 }

@@ -18,8 +18,10 @@
 #include "ERR.h"
 #include "Frame.h"
 #include "HTAnchor.h"
+#include "HTBounded.h"
 #include "HTList.h"
 #include "Plan.h"
+#include "Prefs.h"
 #include "ShellWindows.h"
 #include "Toolbar.h"
 #include "UserMessages.h"
@@ -249,6 +251,25 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
     g_boxes.clear();
     SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(336, 0), 0);
     EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(FrameTest, HelpPageOpensAnHtmlHelpFileAsADocument) {
+    struct Case { const char *file; const char *box; };
+    const Case cases[] = {
+        {"", nullptr},  // no help file: nothing happens
+        {"pxinit\\help.htm", "Feature not implemented [HTML_OpenLocalFile][0x0]."},
+    };
+    for (const Case &c : cases) {
+        HTBoundedCopy(gPrefs.helpFile, sizeof gPrefs.helpFile, c.file);
+        g_boxes.clear();
+        SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(CMD_HELP_PAGE, 0), 0);
+        if (!c.box) {
+            EXPECT_TRUE(g_boxes.empty()) << c.file;
+        } else {
+            ASSERT_EQ(1u, g_boxes.size()) << c.file;
+            EXPECT_NE(std::string::npos, g_boxes[0].find(c.box)) << g_boxes[0];
+        }
+    }
 }
 
 TEST_F(FrameTest, DocumentCommandsReachTheActiveWindow) {
