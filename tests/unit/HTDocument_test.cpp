@@ -642,7 +642,7 @@ TEST_F(HTDocumentTest, FreeingThePlanFreesItsDocumentsAndHistory) {
     EXPECT_EQ(plan, other->next);
     EXPECT_TRUE(HTList_isEmpty(plan->history));
     EXPECT_EQ(0, StringTable_count(&plan->document_cache));
-    EXPECT_EQ(nullptr, plan->page_request);
+    ASSERT_NE(nullptr, plan->page_request);  // the requests themselves: Load_test.cpp
     HTList_addObject(plan->history, strdup("http://h/1"));
     Build(plan, "http://h/1", [](HTDocHandle h) { Chars(h, "x"); });
     HTDocHandle h = Begin(plan, "http://h/2");  // a load still running when the window goes
