@@ -1,0 +1,399 @@
+// pxdump: the real program on real files. The text of a page, the ways of naming a local file,
+// the page source, saving with -o, content without a text form, failed loads, wrong command
+// lines, a settings file, and the HTML pages of the system's documentation (no crash, no hang,
+// the words of the page).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef VORLAN_PXDUMP
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string &path) {
+    std::string bytes;
+    if (FILE *f = fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+class PxdumpTest : public ::testing::Test {
+  protected:
+    struct Run {
+        int status = -1;    // exit status, or -1 when the program did not end by itself
+        bool hung = false;  // killed by its time limit
+        std::string out, err;
+    };
+
+    void SetUp() override {
+        char pattern[] = "/tmp/pxdump-test-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string &name, const std::string &data) {
+        std::string path = dir_ + "/" + name;
+        FILE *f = fopen(path.c_str(), "wb");
+        fwrite(data.data(), 1, data.size(), f);
+        fclose(f);
+        return path;
+    }
+
+    // Runs pxdump with args in the test's folder, standard input empty, with a time limit;
+    // extra environment entries as "NAME=value".
+    Run run(const std::vector<std::string> &args, unsigned seconds = 30, const std::vector<std::string> &env = {}) {
+        std::string outPath = dir_ + "/.out", errPath = dir_ + "/.err";
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
+            std::vector<char *> argv{const_cast<char *>(VORLAN_PXDUMP)};
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            alarm(seconds);  // survives exec: a hang ends in SIGALRM
+            execv(VORLAN_PXDUMP, argv.data());
+            _exit(127);
+        }
+        Run r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.hung = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+        r.out = ReadAll(outPath);
+        r.err = ReadAll(errPath);
+        return r;
+    }
+
+    std::string dir_;
+};
+
+const char kPage[] =
+    "<HTML><HEAD><TITLE>Crafted</TITLE></HEAD><BODY>\n"
+    "<H1>A heading</H1>\n"
+    "<P>Fish &amp; chips, a paragraph long enough to be wrapped by the export at seventy-two "
+    "columns, with a <A HREF=\"other.html\">link</A> and <B>bold</B> words.\n"
+    "<UL><LI>first item<LI>second item</UL>\n"
+    "<PRE>\ncol1\tcol2\n  indented\n</PRE>\n"
+    "<HR>\n"
+    "<DL><DT>term<DD>definition</DL>\n"
+    "</BODY></HTML>\n";
+
+// What the browser's Copy gives for kPage, with LF line ends.
+const char kPageText[] =
+    "A heading\n\n\n"
+    "Fish & chips, a paragraph long enough to be wrapped by the export at \n"
+    "seventy-two columns, with a link and bold words. \n"
+    "\x95\tfirst item\n"
+    "\x95\tsecond item\n\n"
+    "col1\tcol2\n  indented\n\n\n"
+    "------------------------------------------------------------------------\n"
+    "term\ndefinition ";
+
+std::string WithCrLf(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string FailedMessage(const std::string &address) {
+    return "The attempt to load '" + address + "' failed.\n";
+}
+
+}  // namespace
+
+TEST_F(PxdumpTest, PrintsThePlainTextOfAPageWithTheLineEndsAsked) {
+    std::string page = write("page.html", kPage);
+    Run r = run({page});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(kPageText, r.out);
+    EXPECT_EQ("", r.err);  // no progress bar: standard error is no terminal
+
+    r = run({"-crlf", page});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(WithCrLf(kPageText), r.out);
+
+    // Plain text is shown as it is.
+    r = run({write("notes.txt", "line one\n\tline two\n")});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("line one\n\tline two\n", r.out);
+}
+
+TEST_F(PxdumpTest, LocalFilesAreNamedInEveryWayTheLibraryReads) {
+    std::string page = write("page.html", kPage);
+    fs::create_directory(dir_ + "/sub");
+    const std::vector<std::string> names = {
+        page,                             // an absolute path
+        "page.html",                      // a bare path, relative to the current folder
+        "file:page.html",                 // a file address without a folder
+        "file://" + page,                 // a file address
+        "file://localhost" + page,        // ... of this host by name
+        "FILE://" + page,                 // a scheme in capitals
+        "sub/../page.html",               // a path through a folder
+    };
+    for (const std::string &name : names) {
+        Run r = run({name});
+        EXPECT_EQ(0, r.status) << name << ": " << r.err;
+        EXPECT_EQ(kPageText, r.out) << name;
+    }
+    // Unreadable: missing files, a folder (folders are not listed); no FTP try without a host.
+    const std::vector<std::string> unreadable = {
+        "file:///nonexistent-folder/page.html",
+        "missing.html",
+        "file:missing.html",
+        dir_ + "/sub",
+    };
+    for (const std::string &name : unreadable) {
+        Run r = run({name});
+        EXPECT_EQ(1, r.status) << name;
+        EXPECT_EQ("", r.out) << name;
+        EXPECT_EQ(FailedMessage(name), r.err) << name;
+    }
+}
+
+TEST_F(PxdumpTest, SourcePrintsTheBytesOfThePage) {
+    const std::string pages[] = {
+        kPage,
+        "<p>with CR LF\r\nline ends\r\n",
+        std::string("<p>a lone CR\r in it, a NUL \0 and \xff\n", 36),
+    };
+    for (const std::string &bytes : pages) {
+        std::string page = write("source.html", bytes);
+        Run r = run({"-source", page});
+        EXPECT_EQ(0, r.status) << bytes;
+        EXPECT_TRUE(bytes == r.out) << bytes << "\ngave\n" << r.out;
+        // As View Source holds it: every LF with a CR before it.
+        r = run({"-source", "-crlf", page});
+        EXPECT_TRUE(WithCrLf(bytes) == r.out) << bytes;
+    }
+    // Plain text has no page source.
+    Run r = run({"-source", write("notes.txt", "words\n")});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("pxdump: no source is available for this document\n", r.err);
+}
+
+TEST_F(PxdumpTest, OutputSavesAnyContentAsItArrives) {
+    std::string binary = std::string("GIF89a\0\r\n\x1a", 10);
+    for (unsigned i = 0; i < 300000; ++i) binary += char((i * 7919u) >> 3);
+    struct Case {
+        std::string name, bytes;
+    } cases[] = {
+        {"picture.gif", binary},
+        {"data.bin", binary.substr(6)},
+        {"page.html", kPage},
+        {"notes.txt", "plain\r\ntext\n"},
+    };
+    for (const Case &c : cases) {
+        std::string source = write(c.name, c.bytes);
+        std::string saved = dir_ + "/saved-" + c.name;
+        Run r = run({"-o", saved, source});
+        EXPECT_EQ(0, r.status) << c.name << ": " << r.err;
+        EXPECT_EQ("", r.out) << c.name;
+        EXPECT_TRUE(ReadAll(saved) == c.bytes) << c.name;
+    }
+    // A file that cannot be written is said so, and the load fails.
+    std::string source = dir_ + "/picture.gif";
+    Run r = run({"-o", dir_ + "/no-such-folder/x.gif", source});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("Can't open local file to write into.\n" + FailedMessage(source), r.err);
+}
+
+TEST_F(PxdumpTest, ContentWithoutATextFormIsNamedByItsType) {
+    struct Case {
+        std::string name, type;
+    } cases[] = {
+        {"picture.gif", "image/gif"},
+        {"data.bin", "application/octet-stream"},
+        {"archive.zip", "application/zip"},
+    };
+    for (const Case &c : cases) {
+        write(c.name, std::string("GIF89a\0\0binary", 14));
+        Run r = run({c.name});
+        EXPECT_EQ(1, r.status) << c.name;
+        EXPECT_EQ("", r.out) << c.name;
+        EXPECT_EQ("pxdump: '" + c.name + "' is " + c.type + ", which has no text form; use -o FILE to save it\n", r.err);
+    }
+}
+
+TEST_F(PxdumpTest, AWrongCommandLineIsRefusedWithTheUsage) {
+    write("page.html", kPage);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "pxdump: no address given\n"},
+        {{"-x", "page.html"}, "pxdump: unknown option -x\n"},
+        {{"page.html", "other.html"}, "pxdump: one address only\n"},
+        {{"page.html", "-o"}, "pxdump: -o needs a file name\n"},
+        {{"-o", "out", "-source", "page.html"}, "pxdump: -o and -source cannot be combined\n"},
+        {{"-o", std::string(300, 'f'), "page.html"}, "pxdump: the file name of -o must have 1 to 259 characters\n"},
+    };
+    for (const Case &c : cases) {
+        Run r = run(c.args);
+        EXPECT_EQ(2, r.status) << c.message;
+        EXPECT_EQ("", r.out) << c.message;
+        EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("usage: pxdump")) << c.message;
+    }
+    Run r = run({"-ini", "missing.ini", "page.html"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("pxdump: cannot read the settings file missing.ini\n", r.err);
+}
+
+TEST_F(PxdumpTest, TheSettingsFileAppliesAsInTheBrowser) {
+    // A viewer for a type of our own, on temporary files: the data goes to the viewer, here a
+    // copy into a file the test reads.
+    std::string copy = dir_ + "/viewed";
+    write("pxtest.ini",
+          "[Viewers]\r\nUse_Temporary_Files=yes\r\nTYPE0=application/x-pxtest\r\n"
+          "application/x-pxtest=/bin/cp %s " + copy + "\r\n"
+          "[Suffixes]\r\napplication/x-pxtest=.pxt\r\n");
+    write("thing.pxt", "viewer data\n");
+    Run r = run({"-ini", "pxtest.ini", "thing.pxt"}, 30, {"TMPDIR=" + dir_});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("pxdump: 'thing.pxt' went to the viewer set for its type; there is no text to print\n", r.err);
+    for (int i = 0; i < 100 && ReadAll(copy).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ("viewer data\n", ReadAll(copy));
+
+    // Without the settings file the same file has no text form.
+    r = run({"thing.pxt"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("which has no text form")) << r.err;
+}
+
+// Every HTML page of the system's documentation (a sample of at most 60) and of our own
+// start pages: pxdump ends by itself, prints the page, and the words it prints are the page's.
+TEST_F(PxdumpTest, RealPagesPrintTheirOwnWords) {
+    std::vector<std::string> pages;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().string(), lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        bool html = lower.size() > 5 && (lower.compare(lower.size() - 5, 5, ".html") == 0 ||
+                                         lower.compare(lower.size() - 4, 4, ".htm") == 0);
+        if (html && it->is_regular_file(ec) && it->file_size(ec) < (4u << 20)) pages.push_back(name);
+    }
+    std::sort(pages.begin(), pages.end());
+    if (pages.size() > 60) {
+        std::vector<std::string> sample;
+        for (size_t i = 0; i < 60; ++i) sample.push_back(pages[i * pages.size() / 60]);
+        pages.swap(sample);
+    }
+    for (const auto &entry : fs::directory_iterator(std::string(VORLAN_SOURCE_DIR) + "/pxinit"))
+        if (entry.path().extension() == ".htm") pages.push_back(entry.path().string());
+
+    // Words of four letters and more, in lower case.
+    auto words = [](const std::string &text, size_t least) {
+        std::set<std::string> found;
+        std::string word;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            char c = i < text.size() ? text[i] : ' ';
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+                word += char(std::tolower(static_cast<unsigned char>(c)));
+                continue;
+            }
+            if (word.size() >= least) found.insert(word);
+            word.clear();
+        }
+        return found;
+    };
+    auto lower = [](std::string s) {
+        for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    // The page's visible text, roughly: no comments, no title (it is not printed), no tags.
+    auto visible = [&](const std::string &page) {
+        std::string text, low = lower(page);
+        for (size_t i = 0; i < page.size();) {
+            if (low.compare(i, 4, "<!--") == 0) {
+                size_t end = low.find("-->", i + 4);
+                i = end == std::string::npos ? page.size() : end + 3;
+            } else if (low.compare(i, 7, "<title>") == 0) {
+                size_t end = low.find("</title>", i);
+                i = end == std::string::npos ? page.size() : end + 8;
+            } else if (page[i] == '<') {
+                size_t end = page.find('>', i);
+                i = end == std::string::npos ? page.size() : end + 1;
+                text += ' ';
+            } else {
+                text += page[i++];
+            }
+        }
+        return text;
+    };
+
+    // The letters of the page outside its tags, as one lower-case string: text of this era has
+    // no tables, so the words of neighbouring cells may run together, and a comment is a tag
+    // that ends at its first ">".
+    auto letters = [](const std::string &page) {
+        std::string out;
+        bool inTag = false;
+        for (char c : page) {
+            if (c == '<') inTag = true;
+            if (!inTag && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+                out += char(std::tolower(static_cast<unsigned char>(c)));
+            if (c == '>') inTag = false;
+        }
+        return out;
+    };
+
+    for (const std::string &page : pages) {
+        Run r = run({page}, 60);
+        ASSERT_FALSE(r.hung) << page;
+        ASSERT_EQ(0, r.status) << page << ": " << r.err;
+        std::string raw = ReadAll(page), printed = lower(r.out), pageLetters = letters(raw);
+        // What is printed comes from the page ...
+        std::set<std::string> out = words(r.out, 4);
+        size_t fromPage = 0;
+        std::string strays;
+        for (const std::string &w : out) {
+            bool found = pageLetters.find(w) != std::string::npos;
+            fromPage += found;
+            if (!found && strays.size() < 200) strays += " " + w;
+        }
+        EXPECT_GE(fromPage * 100, out.size() * 99) << page << ", words not in the page:" << strays;
+        // ... and what the page says is printed.
+        std::set<std::string> said = words(visible(raw), 5);
+        size_t printedWords = 0;
+        std::string missing;
+        for (const std::string &w : said) {
+            bool found = printed.find(w) != std::string::npos;
+            printedWords += found;
+            if (!found && missing.size() < 200) missing += " " + w;
+        }
+        EXPECT_GE(printedWords * 100, said.size() * 90) << page << ", words not printed:" << missing;
+    }
+}
+
+#endif  // VORLAN_PXDUMP

@@ -1,0 +1,417 @@
+// pxdump.cpp — loads one address with the browser's own library and prints the document as
+// plain text (the text Copy puts on the clipboard), its page source, or saves the content to a
+// file.
+//
+//   pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS
+//
+// The load is the document window's: the same record, requests, conversions, builder and
+// export, with the library's questions asked on the terminal and the progress shown as a
+// one-line bar on standard error when that is a terminal. Exit status: 0 when the text or the
+// file was delivered, 1 when the load failed or gave nothing to print, 2 for a wrong command
+// line.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "ERR.h"
+#include "HTAccess.h"
+#include "HTAnchor.h"
+#include "HTBounded.h"
+#include "HTDocument.h"
+#include "HTFormat.h"
+#include "Load.h"
+#include "Plan.h"
+#include "Prefs.h"
+#include "Terminal.h"
+#include "TermPrompt.h"
+#include "TextExport.h"
+#include "WAIT.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS\n"
+    "  prints the document at ADDRESS as plain text\n"
+    "  -crlf      end lines with CR LF\n"
+    "  -source    print the page source instead of the text\n"
+    "  -o FILE    save the content to FILE as it arrives, whatever its type\n"
+    "  -local     run without the network\n"
+    "  -ini FILE  read the settings from FILE (default: built-in settings)\n";
+
+enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+enum { kSavePathSize = 260 };  // the room the save converters give a file name
+
+struct Options {
+    bool crlf = false;
+    bool source = false;
+    bool local = false;
+    const char *output = nullptr;
+    const char *ini = nullptr;
+    const char *address = nullptr;
+};
+
+// ---- what the load tells us through the hooks ----
+
+const char *g_outputFile = nullptr;  // -o FILE, or null
+bool g_saveAsked = false;            // a save converter asked for a file
+std::string g_noTextType;            // the type that found no text form, when one did
+
+// ---- the progress bar ----
+
+enum { kBarWidth = 79, kBarTextWidth = 48, kGaugeCells = 20 };
+
+bool g_barOn = false;     // standard error is a terminal
+bool g_barShown = false;  // something is drawn on the line now
+std::string g_barText;
+int g_barPercent = -1;
+
+void BarClear() {
+    if (!g_barShown) return;
+    fprintf(stderr, "\r%*s\r", kBarWidth, "");
+    fflush(stderr);
+    g_barShown = false;
+}
+
+void BarDraw() {
+    if (g_barText.empty() && g_barPercent < 0) {
+        BarClear();
+        return;
+    }
+    char line[kBarWidth + 1];
+    std::string text = g_barText;
+    if (text.size() > kBarTextWidth) text = text.substr(0, kBarTextWidth - 3) + "...";
+    if (g_barPercent >= 0) {
+        int percent = g_barPercent > 100 ? 100 : g_barPercent;
+        char cells[kGaugeCells + 1];
+        int filled = percent * kGaugeCells / 100;
+        for (int i = 0; i < kGaugeCells; ++i) cells[i] = i < filled ? '#' : '-';
+        cells[kGaugeCells] = '\0';
+        HTBoundedFormat(line, sizeof line, "%-*s [%s] %3d%%", int(kBarTextWidth), text.c_str(), cells, percent);
+    } else {
+        HTBoundedFormat(line, sizeof line, "%s", text.c_str());
+    }
+    fprintf(stderr, "\r%-*s", kBarWidth, line);
+    fflush(stderr);
+    g_barShown = true;
+}
+
+void BarText(const char *text) {
+    g_barText = text ? text : "";
+    BarDraw();
+}
+
+void BarGauge(int percent) {
+    g_barPercent = percent;
+    BarDraw();
+}
+
+void BarEnd() {
+    g_barText.clear();
+    g_barPercent = -1;
+    BarClear();
+}
+
+int Pump() { return PL_Interrupted(); }
+
+// ---- failure messages and questions on the terminal ----
+
+// Reports made during a load wait for its end, so that the one that says why it failed can
+// take the place of the general one.
+bool g_holdBoxes = false;
+std::vector<std::string> g_heldBoxes;
+
+void ShowBox(const ERR_Box *box) {
+    // The numbered reports speak for themselves; the others keep their caption.
+    std::string text = strcmp(box->caption, "Vorlan") == 0 ? box->text : std::string(box->caption) + " " + box->text;
+    if (g_holdBoxes) {
+        g_heldBoxes.push_back(text);
+        return;
+    }
+    BarClear();
+    fprintf(stderr, "%s\n", text.c_str());
+    fflush(stderr);
+}
+
+// Shows the held reports, leaving out the one equal to drop.
+void ReleaseBoxes(const std::string &drop) {
+    g_holdBoxes = false;
+    for (const std::string &text : g_heldBoxes) {
+        if (text == drop) continue;
+        BarClear();
+        fprintf(stderr, "%s\n", text.c_str());
+    }
+    fflush(stderr);
+    g_heldBoxes.clear();
+}
+
+HTUserInterface g_terminal;  // the terminal's hooks, which the ones below wrap
+
+void Alert(const char *text) {
+    BarClear();
+    g_terminal.alert(text);
+}
+
+int Confirm(const char *text) {
+    BarClear();
+    return g_terminal.confirm(text);
+}
+
+char *Prompt(const char *message, const char *deflt) {
+    BarClear();
+    return g_terminal.prompt(message, deflt);
+}
+
+char *PromptPassword(const char *message) {
+    BarClear();
+    return g_terminal.prompt_password(message);
+}
+
+// The save converters ask where to put the content: -o names the file; without it nothing is
+// saved (the load then fails).
+int ChooseSaveFile(const char *, const char *, char *path, size_t size) {
+    g_saveAsked = true;
+    if (!g_outputFile) return 0;
+    return HTBoundedCopy(path, size, g_outputFile) == strlen(g_outputFile) ? 1 : 0;
+}
+
+// Met before the save converter for "www/present": content that has no text form is never
+// saved without -o; its type is kept for the message.
+HTSink *NoTextForm(HTRequest *, const char *, HTFormat input, HTFormat, HTSink *) {
+    g_noTextType = input ? HTAtom_name(input) : "";
+    return nullptr;
+}
+
+void InstallHooks() {
+    ERR_SetBoxHook(ShowBox);
+    TermPrompt_Install();
+    g_terminal = HTUserInterface_get();
+    HTUserInterface ui = g_terminal;
+    ui.alert = Alert;
+    ui.confirm = Confirm;
+    ui.prompt = Prompt;
+    ui.prompt_password = PromptPassword;
+    ui.choose_save_file = ChooseSaveFile;
+    HTUserInterface_set(&ui);
+
+    WAIT_Hooks hooks{};
+    hooks.pump = Pump;
+    g_barOn = PL_IsTerminal(stderr) != 0;
+    if (g_barOn) {
+        hooks.showText = BarText;
+        hooks.showGauge = BarGauge;
+        hooks.busyEnd = BarEnd;
+    }
+    WAIT_SetHooks(&hooks);
+    PL_CatchInterrupt();
+}
+
+// ---- the command line ----
+
+bool ReadOptions(int argc, char **argv, Options *o) {
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "-crlf") == 0) {
+            o->crlf = true;
+        } else if (strcmp(arg, "-source") == 0) {
+            o->source = true;
+        } else if (strcmp(arg, "-local") == 0) {
+            o->local = true;
+        } else if (strcmp(arg, "-o") == 0 || strcmp(arg, "-ini") == 0) {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "pxdump: %s needs a file name\n", arg);
+                return false;
+            }
+            (arg[1] == 'o' ? o->output : o->ini) = argv[++i];
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            fprintf(stderr, "pxdump: unknown option %s\n", arg);
+            return false;
+        } else if (o->address) {
+            fprintf(stderr, "pxdump: one address only\n");
+            return false;
+        } else {
+            o->address = arg;
+        }
+    }
+    if (!o->address || !*o->address) {
+        fprintf(stderr, "pxdump: no address given\n");
+        return false;
+    }
+    if (o->output && o->source) {
+        fprintf(stderr, "pxdump: -o and -source cannot be combined\n");
+        return false;
+    }
+    if (o->output && (!*o->output || strlen(o->output) >= kSavePathSize)) {
+        fprintf(stderr, "pxdump: the file name of -o must have 1 to %d characters\n", kSavePathSize - 1);
+        return false;
+    }
+    return true;
+}
+
+// The settings: built-in defaults, then the keys of -ini FILE. The settings file is named by
+// its full path, since the platform looks a bare name up elsewhere.
+bool ReadSettings(const Options &o) {
+    Prefs_SetDefaults();
+    gApp.settingsFile[0] = '\0';
+    gApp.network = o.local ? 0 : 1;
+    if (!o.ini) return true;
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(o.ini, ec);
+    FILE *probe = ec ? nullptr : fopen(path.string().c_str(), "rb");
+    if (!probe) {
+        fprintf(stderr, "pxdump: cannot read the settings file %s\n", o.ini);
+        return false;
+    }
+    fclose(probe);
+    std::string full = path.string();
+    if (full.size() >= sizeof gApp.settingsFile) {
+        fprintf(stderr, "pxdump: the settings file's path is too long: %s\n", o.ini);
+        return false;
+    }
+    HTBoundedCopy(gApp.settingsFile, sizeof gApp.settingsFile, full.c_str());
+    Prefs_Read();
+    return true;
+}
+
+// A Windows path with a drive letter ("C:\dir\page.htm", "C:/dir/page.htm") names a local
+// file; anything else is an address as it stands (a bare path is a file address already).
+std::string AddressOf(const char *argument) {
+    bool drive = ((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z')) &&
+                 argument[1] == ':' && (argument[2] == '\\' || argument[2] == '/');
+    if (!drive) return argument;
+    std::string path = argument;
+    HTML_PathToAddress(&path[0]);
+    return "file:///" + path;
+}
+
+// ---- output ----
+
+// Writes text whose lines end in CR LF; without crlf each CR LF becomes LF.
+bool WriteLines(const char *p, size_t n, bool crlf) {
+    if (crlf) return fwrite(p, 1, n, stdout) == n;
+    const char *end = p + n;
+    while (p < end) {
+        const char *cr = static_cast<const char *>(memchr(p, '\r', size_t(end - p)));
+        const char *stop = cr ? cr : end;
+        if (stop > p && fwrite(p, 1, size_t(stop - p), stdout) != size_t(stop - p)) return false;
+        if (!cr) break;
+        if (cr + 1 < end && cr[1] == '\n') {
+            p = cr + 1;  // the LF goes out with the next piece
+        } else {
+            if (fputc('\r', stdout) == EOF) return false;
+            p = cr + 1;
+        }
+    }
+    return true;
+}
+
+int ToOutput(void *, const char *bytes, size_t count) {
+    return fwrite(bytes, 1, count, stdout) == count ? 0 : -1;
+}
+
+int Print(HTDocument *document, const Options &o) {
+    bool ok;
+    if (o.source) {
+        if (!document->source || ByteBuffer_length(document->source) == 0) {
+            fprintf(stderr, "pxdump: no source is available for this document\n");
+            return kExitFailed;
+        }
+        ok = WriteLines(ByteBuffer_data(document->source), size_t(ByteBuffer_length(document->source)), o.crlf);
+    } else {
+        ok = HTML_WritePlainText(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
+    }
+    if (fflush(stdout) != 0 || !ok) {
+        fprintf(stderr, "pxdump: cannot write the output\n");
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+// Why a load gave nothing to print, when the hooks saw why; empty otherwise.
+std::string NothingToPrint(const char *address, int status) {
+    std::string why;
+    if (!g_noTextType.empty())
+        why = std::string("is ") + g_noTextType + ", which has no text form; use -o FILE to save it";
+    else if (g_saveAsked)
+        why = "has no text form; use -o FILE to save it";
+    else if (status == LOAD_ELSEWHERE)
+        why = "went to the viewer set for its type; there is no text to print";
+    return why.empty() ? why : std::string("pxdump: '") + address + "' " + why;
+}
+
+int Show(const char *address, const Options &o) {
+    Plan *plan = Plan_new(PLAN_KIND_HTML);
+    if (!plan) return kExitFailed;  // reported
+    HTSetConversion(plan->page_request->conversions, "*/*", "www/present", NoTextForm, 0.3f, 0.0f, 0.0f);
+
+    char normalized[LOAD_ADDRESS_SIZE];
+    HTBoundedCopy(normalized, sizeof normalized, address);
+    HTML_NormalizeAddress(normalized, sizeof normalized);
+    HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
+    g_holdBoxes = true;
+    int status = anchor ? Load_Document(plan, anchor, o.source ? 0 : LOAD_WITHOUT_SOURCE) : LOAD_FAILED;
+    plan->loading = 0;
+    const char *loaded = anchor && anchor->address ? anchor->address : normalized;
+    std::string why = status == LOAD_SHOWN ? std::string() : NothingToPrint(loaded, status);
+    char failed[ERR_REPORT_MAX + 1];
+    HTBoundedFormat(failed, sizeof failed, ERR_Format(ERR_LOAD_FAILED), loaded);
+    ReleaseBoxes(why.empty() ? std::string() : std::string(failed));
+    if (!anchor) ERR_Report(ERR_LOAD_FAILED, normalized, nullptr);
+
+    int exitCode = kExitFailed;
+    if (status == LOAD_SHOWN && plan->document) {
+        exitCode = Print(plan->document, o);
+    } else if (!why.empty()) {
+        BarClear();
+        fprintf(stderr, "%s\n", why.c_str());
+    }
+    Plan_free(plan);
+    return exitCode;
+}
+
+int Save(const char *address, const Options &o) {
+    g_outputFile = o.output;
+    // The anchor the download will use, looked up the same way, to see where it ended.
+    char normalized[LOAD_ADDRESS_SIZE];
+    HTBoundedCopy(normalized, sizeof normalized, address);
+    HTML_NormalizeAddress(normalized, sizeof normalized);
+    HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
+    if (Load_Download(address) != 0) return kExitFailed;  // reported
+    if (g_saveAsked) return kExitOk;
+    // A redirection loads its target as a page rather than a download; the address it ended at
+    // is downloaded once more, which needs no redirection now.
+    if (anchor && anchor->address && strcmp(anchor->address, normalized) != 0) {
+        std::string target = anchor->address;
+        if (Load_Download(target.c_str()) != 0) return kExitFailed;
+        if (g_saveAsked) return kExitOk;
+    }
+    BarClear();
+    fprintf(stderr, "pxdump: '%s' gave nothing to save; %s was not written\n", address, o.output);
+    return kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    if (!ReadOptions(argc, argv, &o)) {
+        fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    if (!ReadSettings(o)) return kExitUsage;
+    PL_BinaryOutput(stdout);
+#if defined(_WIN32)
+    o.crlf = true;  // the platform's own line ends
+#endif
+    InstallHooks();
+
+    std::string address = AddressOf(o.address);
+    int code = o.output ? Save(address.c_str(), o) : Show(address.c_str(), o);
+    BarEnd();
+    return code;
+}
