@@ -177,8 +177,8 @@ bool GrowElements() {
         Fail("HTDocument_makeElement");
         return false;
     }
-    // Every element is cleared when it is made, so the new room is left untouched until then.
     PL_AdviseLargeBlock(elements, size_t(capacity) * sizeof(HTElement));
+    memset(elements + d->capacity, 0, size_t(capacity - d->capacity) * sizeof(HTElement));
     d->elements = elements;
     d->capacity = int32_t(capacity);
     return true;
@@ -538,12 +538,14 @@ int64_t ElementReserve() {
     return elements < kElementReserveMax ? elements : kElementReserveMax;
 }
 
-// Takes a block of the reserved size, or of the smallest size when that cannot be had.
+// Takes a zero-filled block of the reserved size, or of the smallest size when that cannot be
+// had. A large block comes as fresh pages, zero without being touched, so room that is never
+// used costs nothing.
 void *Reserve(int64_t *count, int64_t smallest, size_t size) {
-    void *block = malloc(size_t(*count) * size);
+    void *block = calloc(size_t(*count), size);
     if (!block && *count > smallest) {
         *count = smallest;
-        block = malloc(size_t(smallest) * size);
+        block = calloc(size_t(smallest), size);
     }
     PL_AdviseLargeBlock(block, size_t(*count) * size);
     return block;
@@ -569,7 +571,6 @@ HTDocument *CreateDocument(HTDocAnchor *anchor) {
     d->capacity = int32_t(elementCapacity);
     d->last = -1;
     d->elements = elements;
-    memset(&d->elements[0], 0, sizeof d->elements[0]);  // the others are cleared as they are made
     d->elements[0].next = -1;
     d->sel_start_element = d->sel_start_offset = -1;
     d->sel_end_element = d->sel_end_offset = -1;

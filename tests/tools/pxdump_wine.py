@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""pxdump_wine.py PXDUMP.EXE WINE-RUN -- pxdump.exe on local files under Wine.
+
+Writes a page and a binary file into a fresh folder and runs pxdump.exe on them through
+WINE-RUN (scripts/wine-run): the page's text with CR LF line ends, by Windows path and by file
+address; its source; the binary saved byte for byte with -o; a missing file failing with the
+load message. Exit status 0 when all holds; every run has a time limit.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+PAGE = (b"<HTML><HEAD><TITLE>Under Wine</TITLE></HEAD><BODY>\n"
+        b"<H1>A heading</H1>\n"
+        b"<P>Fish &amp; chips, a paragraph long enough to be wrapped by the export at seventy-two "
+        b"columns.\n"
+        b"<PRE>\ncol1\tcol2\n</PRE>\n</BODY></HTML>\n")
+TEXT = (b"A heading\r\n\r\n\r\n"
+        b"Fish & chips, a paragraph long enough to be wrapped by the export at \r\n"
+        b"seventy-two columns. \r\n\r\ncol1\tcol2\r\n\r\n")
+
+
+def run(command, timeout=120):
+    done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=timeout)
+    return done.returncode, done.stdout
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def main():
+    pxdump, wine_run = sys.argv[1], sys.argv[2]
+    problems = []
+    with tempfile.TemporaryDirectory() as tmp:
+        page = os.path.join(tmp, "page.html")
+        with open(page, "wb") as f:
+            f.write(PAGE)
+        binary = bytes((i * 7919 >> 3) & 255 for i in range(200000)) + b"\r\n\x1a\0"
+        data = os.path.join(tmp, "data.bin")
+        with open(data, "wb") as f:
+            f.write(binary)
+
+        for address in (windows_path(page), "file:///Z|" + page):
+            code, out = run([wine_run, pxdump, address])
+            if code != 0 or out != TEXT:
+                problems.append("%s: status %d, printed %r" % (address, code, out[:400]))
+
+        code, out = run([wine_run, pxdump, "-source", windows_path(page)])
+        if code != 0 or out != PAGE.replace(b"\n", b"\r\n"):
+            problems.append("-source: status %d, printed %r" % (code, out[:400]))
+
+        saved = os.path.join(tmp, "saved.bin")
+        code, out = run([wine_run, pxdump, "-o", windows_path(saved), windows_path(data)])
+        if code != 0 or not os.path.exists(saved) or open(saved, "rb").read() != binary:
+            problems.append("-o: status %d, printed %r" % (code, out[:400]))
+
+        missing = windows_path(os.path.join(tmp, "missing.html"))
+        code, out = run([wine_run, pxdump, missing])
+        want = "The attempt to load 'file:///%s' failed." % missing.replace(":", "|").replace("\\", "/")
+        if code != 1 or want.encode() not in out:
+            problems.append("missing file: status %d, printed %r" % (code, out[:400]))
+
+    for p in problems:
+        print("pxdump_wine: " + p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
