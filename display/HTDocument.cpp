@@ -119,6 +119,34 @@ void UpdateMode() {
         g.mode = MODE_BUILD;
 }
 
+// The text buffer and the element array: blocks of PL_LARGE_BLOCK_MIN bytes and more are large
+// blocks (Memory.h), the others ordinary allocations; the size alone tells which, and sizes
+// only grow. Every block is zero-filled, its growth too.
+bool IsLarge(size_t bytes) { return bytes >= PL_LARGE_BLOCK_MIN; }
+
+void *BlockAlloc(size_t bytes) { return IsLarge(bytes) ? PL_LargeAlloc(bytes) : calloc(bytes, 1); }
+
+void *BlockGrow(void *block, size_t oldBytes, size_t newBytes) {
+    if (IsLarge(oldBytes)) return PL_LargeRealloc(block, oldBytes, newBytes);
+    if (IsLarge(newBytes)) {
+        void *grown = PL_LargeAlloc(newBytes);
+        if (!grown) return nullptr;
+        memcpy(grown, block, oldBytes);
+        free(block);
+        return grown;
+    }
+    char *grown = static_cast<char *>(realloc(block, newBytes));
+    if (grown) memset(grown + oldBytes, 0, newBytes - oldBytes);
+    return grown;
+}
+
+void BlockFree(void *block, size_t bytes) {
+    if (IsLarge(bytes))
+        PL_LargeFree(block, bytes);
+    else
+        free(block);
+}
+
 // Memory ran out: report once and stop building. The half-built document stays in the cache.
 void Fail(const char *operation) {
     ERR_OutOfMemory(kModule, operation);
@@ -133,12 +161,13 @@ bool GrowText(int64_t n, const char *operation) {
     int64_t needed = int64_t(d->text_used) + n;
     int64_t capacity = d->text_capacity;
     while (needed >= capacity) capacity *= 2;
-    char *text = capacity <= kTextLimit ? static_cast<char *>(realloc(d->text, size_t(capacity))) : nullptr;
+    char *text = capacity <= kTextLimit
+                     ? static_cast<char *>(BlockGrow(d->text, size_t(d->text_capacity), size_t(capacity)))
+                     : nullptr;
     if (!text) {
         Fail(operation);
         return false;
     }
-    PL_AdviseLargeBlock(text, size_t(capacity));
     d->text = text;
     d->text_capacity = int32_t(capacity);
     return true;
@@ -172,13 +201,12 @@ bool GrowElements() {
     int64_t capacity = int64_t(d->capacity) * 2;
     HTElement *elements = nullptr;
     if (capacity <= INT32_MAX && uint64_t(capacity) <= SIZE_MAX / sizeof(HTElement))
-        elements = static_cast<HTElement *>(realloc(d->elements, size_t(capacity) * sizeof(HTElement)));
+        elements = static_cast<HTElement *>(BlockGrow(d->elements, size_t(d->capacity) * sizeof(HTElement),
+                                                      size_t(capacity) * sizeof(HTElement)));
     if (!elements) {
         Fail("HTDocument_makeElement");
         return false;
     }
-    PL_AdviseLargeBlock(elements, size_t(capacity) * sizeof(HTElement));
-    memset(elements + d->capacity, 0, size_t(capacity - d->capacity) * sizeof(HTElement));
     d->elements = elements;
     d->capacity = int32_t(capacity);
     return true;
@@ -538,16 +566,15 @@ int64_t ElementReserve() {
     return elements < kElementReserveMax ? elements : kElementReserveMax;
 }
 
-// Takes a zero-filled block of the reserved size, or of the smallest size when that cannot be
-// had. A large block comes as fresh pages, zero without being touched, so room that is never
-// used costs nothing.
+// Takes a block of the reserved size, or of the smallest size when that cannot be had. A large
+// block comes as fresh pages, zero without being touched, so room never used costs nothing.
 void *Reserve(int64_t *count, int64_t smallest, size_t size) {
-    void *block = calloc(size_t(*count), size);
+    if (*count > smallest) *count = int64_t(PL_LargeBlockSize(size_t(*count) * size) / size);
+    void *block = BlockAlloc(size_t(*count) * size);
     if (!block && *count > smallest) {
         *count = smallest;
-        block = calloc(size_t(smallest), size);
+        block = BlockAlloc(size_t(smallest) * size);
     }
-    PL_AdviseLargeBlock(block, size_t(*count) * size);
     return block;
 }
 
@@ -559,8 +586,8 @@ HTDocument *CreateDocument(HTDocAnchor *anchor) {
     auto *elements = static_cast<HTElement *>(Reserve(&elementCapacity, ELEMENTS_START, sizeof(HTElement)));
     if (!d || !text || !elements) {
         free(d);
-        free(text);
-        free(elements);
+        if (text) BlockFree(text, size_t(textCapacity));
+        if (elements) BlockFree(elements, size_t(elementCapacity) * sizeof(HTElement));
         ERR_OutOfMemory(kModule, "HTDocument_new");
         return nullptr;
     }
@@ -1265,8 +1292,8 @@ void HTDocument_free(Plan *window, HTDocument *document) {
             free(c);
         }
     }
-    free(document->elements);
-    free(document->text);
+    if (document->elements) BlockFree(document->elements, size_t(document->capacity) * sizeof(HTElement));
+    if (document->text) BlockFree(document->text, size_t(document->text_capacity));
     ByteBuffer_free(document->source);
     memset(document, 0, sizeof *document);
 }

@@ -1,9 +1,8 @@
 // ByteBuffer.cpp — growable, zero-filled byte buffer and form encoding.
 //
 // Growth doubles the storage and happens before the data would take the last byte, which
-// stays zero; a growth that fails changes nothing. New storage comes zero-filled from calloc,
-// which for large blocks are fresh pages the system zeroes only when they are first touched,
-// so room that is never written costs nothing.
+// stays zero; a growth that fails changes nothing. Large storage comes as fresh zero pages that
+// cost nothing until they are written, so room that is never used is free.
 
 #include "ByteBuffer.h"
 
@@ -17,14 +16,22 @@ namespace {
 
 const char kModule[] = "ByteBuffer";
 
+// Storage of PL_LARGE_BLOCK_MIN bytes and more is a large block (Memory.h); its size tells.
+void FreeStorage(char *data, int32_t capacity) {
+    if (capacity >= PL_LARGE_BLOCK_MIN)
+        PL_LargeFree(data, static_cast<size_t>(capacity));
+    else
+        free(data);
+}
+
 // Moves the data into zero-filled storage of capacity bytes; false when it cannot be had.
 bool Resize(ByteBuffer *buffer, int32_t capacity) {
-    char *data = static_cast<char *>(calloc(static_cast<size_t>(capacity), 1));
+    size_t size = static_cast<size_t>(capacity);
+    char *data = static_cast<char *>(capacity >= PL_LARGE_BLOCK_MIN ? PL_LargeAlloc(size) : calloc(size, 1));
     if (!data) return false;
-    PL_AdviseLargeBlock(data, static_cast<size_t>(capacity));
     // Only the data moves: everything after it is zero in the old storage and the new.
     memcpy(data, buffer->data, static_cast<size_t>(buffer->length));
-    free(buffer->data);
+    FreeStorage(buffer->data, buffer->capacity);
     buffer->data = data;
     buffer->capacity = capacity;
     return true;
@@ -65,13 +72,15 @@ ByteBuffer *ByteBuffer_new(void) {
 
 void ByteBuffer_free(ByteBuffer *buffer) {
     if (!buffer) return;
-    free(buffer->data);
+    FreeStorage(buffer->data, buffer->capacity);
     free(buffer);
 }
 
 int ByteBuffer_reserve(ByteBuffer *buffer, int32_t capacity) {
     if (!buffer) return -1;
     if (capacity <= buffer->capacity) return 0;
+    size_t rounded = PL_LargeBlockSize(size_t(capacity));
+    if (rounded <= size_t(INT32_MAX)) capacity = int32_t(rounded);
     return Resize(buffer, capacity) ? 0 : -1;
 }
 
