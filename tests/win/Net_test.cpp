@@ -1,0 +1,211 @@
+// The socket binding under Wine: the real Windows Sockets library and the relay shim bound by
+// name, the shim's absence, and the cooperative wait with the real busy pump: while a receive
+// waits on a silent server, the window keeps painting and Esc cancels the call.
+#include "Net.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "../common/Peers.h"
+#include "Prefs.h"
+#include "ShellWindows.h"
+#include "WAIT.h"
+#include "WAITWin.h"
+
+namespace {
+
+std::string ModuleOf(const void *address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &module))
+        return "";
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(module, path, sizeof path);
+    std::string name = path;
+    name = name.substr(name.find_last_of("\\/") + 1);
+    for (char &c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The folder above the test program: the build folder, where pxward.dll is made.
+std::string BuildFolder() {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string dir = path;
+    dir = dir.substr(0, dir.find_last_of("\\/"));
+    return dir.substr(0, dir.find_last_of("\\/"));
+}
+
+// Closes every message box of one caption that the test thread shows, and counts them.
+class BoxCloser {
+  public:
+    explicit BoxCloser(const char *caption) : caption_(caption), thread_(GetCurrentThreadId()) {
+        worker_ = std::thread([this] {
+            for (int i = 0; i < 1200 && !done_; ++i) {
+                EnumThreadWindows(thread_, Close, reinterpret_cast<LPARAM>(this));
+                Sleep(25);
+            }
+        });
+    }
+    ~BoxCloser() {
+        done_ = true;
+        worker_.join();
+    }
+    int closed() const { return closed_; }
+
+  private:
+    static BOOL CALLBACK Close(HWND hwnd, LPARAM lp) {
+        BoxCloser *me = reinterpret_cast<BoxCloser *>(lp);
+        char cls[32] = "";
+        GetClassNameA(hwnd, cls, sizeof cls);
+        wchar_t title[64] = L"";
+        InternalGetWindowText(hwnd, title, 64);
+        char narrow[64] = "";
+        WideCharToMultiByte(CP_ACP, 0, title, -1, narrow, sizeof narrow, nullptr, nullptr);
+        if (strcmp(cls, "#32770") == 0 && strcmp(narrow, me->caption_) == 0 &&
+            IsWindowVisible(hwnd)) {
+            PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+            ++me->closed_;
+            Sleep(100);
+        }
+        return TRUE;
+    }
+    const char *caption_;
+    DWORD thread_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> closed_{0};
+    std::thread worker_;
+};
+
+class NetWin : public ::testing::Test {
+  protected:
+    void SetUp() override { Prefs_SetDefaults(); }
+    void TearDown() override {
+        NET_Unbind();
+        NET_Bind(0);
+        gPrefs.usePXWard = 0;
+        SetDllDirectoryA(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(NetWin, BindsTheWindowsSocketLibraryByName) {
+    ASSERT_EQ(0, NET_Bind(1));
+    EXPECT_EQ(1, NET_IsAvailable());
+    EXPECT_EQ(1, NET_HasCooperativeWait());
+    NET_WSAData data;
+    NET_GetStartupData(&data);
+    EXPECT_EQ(0x0101, data.wVersion);
+    EXPECT_NE('\0', data.szDescription[0]);
+    std::string module = ModuleOf(reinterpret_cast<const void *>(NET_Table()->connect));
+    EXPECT_TRUE(module == "wsock32.dll" || module == "ws2_32.dll") << module;
+    EXPECT_EQ(0x5000, NET_htons(0x50));
+    EXPECT_EQ(0, NET_Unbind());
+    EXPECT_EQ(0, NET_IsAvailable());
+}
+
+TEST_F(NetWin, AbsentRelayShimMeansNoNetwork) {
+    gPrefs.usePXWard = 1;
+    EXPECT_EQ(0, NET_Bind(1));
+    EXPECT_EQ(0, NET_IsAvailable());
+    EXPECT_EQ(NET_INVALID_SOCKET, NET_socket(NET_AF_INET, NET_SOCK_STREAM, NET_IPPROTO_TCP));
+}
+
+TEST_F(NetWin, RelayShimBesideTheProgramIsBoundByName) {
+    std::string folder = BuildFolder();
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\pxward.dll").c_str()))
+        << folder;
+    SetDllDirectoryA(folder.c_str());
+    gPrefs.usePXWard = 1;
+    BoxCloser closer("INTERNET Relay");  // the shim announces its relay at start-up
+    ASSERT_EQ(0, NET_Bind(1));
+    EXPECT_EQ(1, NET_IsAvailable());
+    EXPECT_EQ("pxward.dll", ModuleOf(reinterpret_cast<const void *>(NET_Table()->connect)));
+    EXPECT_EQ(1, NET_HasCooperativeWait());
+    EXPECT_EQ(0, NET_Unbind());
+}
+
+namespace {
+
+int g_paints = 0;
+LRESULT CALLBACK PaintCounter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        ++g_paints;
+        return 0;
+    }
+    case WM_TIMER:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+TEST_F(NetWin, LiveWaitKeepsPaintingAndEscCancels) {
+    const peers::Ports &ports = peers::Get();
+    ASSERT_TRUE(ports.ok()) << "no test servers (tests/peers/http-peers)";
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PaintCounter;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "NetWinPaintCounter";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("NetWinPaintCounter", "Loading", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                40, 40, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, window);
+    Shell_SetFrameWindow(window);
+    WAITWin_Install();
+    SetTimer(window, 1, 30, nullptr);
+
+    ASSERT_EQ(0, NET_Bind(1));
+    NET_SOCKET s = NET_socket(NET_AF_INET, NET_SOCK_STREAM, NET_IPPROTO_TCP);
+    ASSERT_NE(NET_INVALID_SOCKET, s);
+    NET_sockaddr_in in{};
+    in.sin_family = NET_AF_INET;
+    in.sin_port = NET_htons(static_cast<uint16_t>(ports.fixture));
+    in.sin_addr = NET_inet_addr("127.0.0.1");
+    NET_sockaddr address;
+    memcpy(&address, &in, sizeof address);
+    ASSERT_EQ(0, NET_connect(s, &address, sizeof address));
+    const char request[] = "GET /silent?ms=8000 HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(static_cast<int>(sizeof request - 1), NET_send(s, request, sizeof request - 1, 0));
+
+    g_paints = 0;
+    std::thread esc([window] {
+        Sleep(600);
+        PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    });
+    DWORD start = GetTickCount();
+    char buffer[64];
+    int got;
+    {
+        WaitFrameGuard frame(1, "Reading");
+        got = NET_recv(s, buffer, sizeof buffer, 0);
+    }
+    DWORD elapsed = GetTickCount() - start;
+    esc.join();
+    EXPECT_EQ(-1, got);
+    EXPECT_EQ(NET_WSAEINTR, NET_WSAGetLastError());
+    EXPECT_LT(elapsed, 5000u);
+    EXPECT_GE(g_paints, 3) << "the window did not paint while the call waited";
+
+    NET_closesocket(s);
+    WAIT_AfterMessage();
+    KillTimer(window, 1);
+    WAIT_SetHooks(nullptr);
+    Shell_SetFrameWindow(nullptr);
+    DestroyWindow(window);
+}
