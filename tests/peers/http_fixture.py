@@ -6,7 +6,8 @@ in lower case, a byte at a time, not at all, or with authentication schemes nobo
 this fixture does, chosen by the request path. It listens on 127.0.0.1 only, every socket
 has a timeout, every loop is bounded, and the process ends by itself after --lifetime seconds.
 
-  /echo...            200, application/octet-stream: the request's bytes exactly as received
+  /echo..., /protected...
+                      200, application/octet-stream: the request's bytes exactly as received
                       (header, body by its Content-length, and up to 2 more bytes that follow)
   /nostatus/NAME      the body alone, no status line or header: HTML text, or with "binary"
                       in NAME bytes with the high bit set
@@ -28,7 +29,7 @@ import threading
 import time
 
 IO_TIMEOUT = 10
-MAX_REQUEST = 1 << 20
+MAX_REQUEST = 16 << 20
 
 
 def read_request(sock):
@@ -96,7 +97,7 @@ class Handler(socketserver.BaseRequestHandler):
 
     def answer(self, sock, path, raw):
         q = query(path)
-        if path.startswith("/echo"):
+        if path.startswith("/echo") or path.startswith("/protected"):
             sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
                          b"Content-Length: %d\r\n\r\n" % len(raw) + raw)
         elif path.startswith("/nostatus/"):
