@@ -1,6 +1,8 @@
 // HTFWriter.h — content saved to disk, and external viewers started on it.
 #pragma once
 
+#include <cstdio>
+
 #include "HTFormat.h"
 
 // A file writer on a file the user chooses (the save-file hook of HTAccess.h), or null.
@@ -9,3 +11,11 @@ HTSink *SaveLocally(HTRequest *request, const char *param, HTFormat input, HTFor
 HTSink *SaveAndExecute(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target);
 // Starts a program from a command line without waiting: 0 started, -1 not (reported).
 int ExecuteCommand(const char *command);
+
+// A file writer on an open file, which it closes when it ends; null (reported) when out of memory.
+HTSink *HTFWriter_new(FILE *fp);
+
+// Called with the name of every temporary file made for a viewer, so the program can delete it
+// at exit (null: nobody is told).
+typedef void (*HTTempFileHook)(const char *path);
+void HTSetTempFileHook(HTTempFileHook hook);

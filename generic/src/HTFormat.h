@@ -89,6 +89,11 @@ HTSink *NetToText(HTSink *target);
 // byte count, 0 at end of data, negative on error. Sockets go through the network binding.
 int HTReadFileNumber(int file_number, char *buffer, int size);
 
+// The socket receive that HTReadFileNumber uses for file numbers from 10 up: installed by the
+// network binding (null removes it). Until then every socket read fails with -1.
+typedef int (*HTSocketReader)(int socket, char *buffer, int size);
+void HTSetSocketReader(HTSocketReader reader);
+
 // Buffered reader over a file number.
 enum { INPUT_BUFFER_SIZE = 4096 };
 struct HTInputSocket {

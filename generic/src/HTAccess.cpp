@@ -1,0 +1,388 @@
+// HTAccess.cpp — requests, the protocol list and the dispatcher that loads a request through
+// the access method of its scheme, by way of the proxy when one is set, and follows the
+// redirections a server names.
+//
+// The dispatcher keeps no state between loads but the protocol list, the redirection buffer
+// and HTUsingProxy. A redirected load always starts afresh as a plain GET shown on screen, on
+// the caller's anchor, whose address becomes the new one.
+#include "HTAccess.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ByteBuffer.h"
+#include "ERR.h"
+#include "HTAssoc.h"
+#include "HTBounded.h"
+#include "HTFile.h"
+#include "HTInit.h"
+#include "HTParse.h"
+#include "HTString.h"
+#include "HTTelnet.h"
+#include "Prefs.h"
+
+char HTRedirectionBuffer[HT_REDIRECTION_BUFFER_SIZE];
+int HTUsingProxy = 0;
+
+namespace {
+
+HTList *g_protocols = nullptr;
+HTLoadContext *g_context = nullptr;
+
+// The built-in access methods in the order of registration; each is put at the front of the
+// list. The network clients take their places before "file" as they arrive: "ftp", "news",
+// "gopher", "http", one line each.
+HTAccessMethod *const kBuiltInMethods[] = {
+    &HTFile,
+    &HTTelnet,
+    &HTTn3270,
+    &HTRlogin,
+    &HTMailto,
+};
+
+const char *const kMethodNames[] = {
+    "GET", "HEAD", "POST", "PUT", "DELETE", "CHECKOUT", "CHECKIN", "SHOWMETHOD", "LINK", "UNLINK",
+};
+
+enum { kAuthParamTables = 6, kPromptReplyMax = 200 };
+
+// Schemes whose access methods never reach the network: a proxy has nothing to do with them.
+bool IsLocalScheme(const char *access) {
+    static const char *const kLocal[] = {"file", "telnet", "rlogin", "tn3270", "mailto"};
+    for (const char *name : kLocal)
+        if (strcmp(access, name) == 0) return true;
+    return false;
+}
+
+// Parses a decimal port without overflow: digits up to the first other byte, capped.
+long ParsePort(const char *s, const char *end) {
+    long port = 0;
+    for (; s < end && *s >= '0' && *s <= '9'; ++s) {
+        port = port * 10 + (*s - '0');
+        if (port > 65535) return 65536;  // no real port; compares unequal to every address port
+    }
+    return port;
+}
+
+// True when the no_proxy list exempts address from the proxy.
+bool ExemptFromProxy(const char *address, const char *access) {
+    const char *list = getenv("no_proxy");
+    if (!list || !address) return false;
+    char *hostPart = HTParse(address, "", PART_HOST);
+    if (!hostPart) return false;
+    std::string host(hostPart);
+    free(hostPart);
+    if (host.empty()) return false;
+
+    long port = 0;
+    size_t colon = host.find(':');
+    if (colon != std::string::npos) {
+        const char *digits = host.c_str() + colon + 1;
+        port = ParsePort(digits, digits + strlen(digits));
+        host.resize(colon);
+    } else if (strcmp(access, "http") == 0) {
+        port = 80;
+    } else if (strcmp(access, "gopher") == 0) {
+        port = 70;
+    } else if (strcmp(access, "ftp") == 0) {
+        port = 21;
+    }
+    if (port == 0) port = 80;
+
+    const char *p = list;
+    for (;;) {
+        while (*p && (*p == ',' || static_cast<unsigned char>(*p) <= 32)) ++p;
+        if (!*p) return false;
+        const char *start = p;
+        while (*p && *p != ',' && static_cast<unsigned char>(*p) > 32) ++p;
+        const char *end = p;
+        const char *entryColon = nullptr;
+        for (const char *q = start; q < end; ++q)
+            if (*q == ':') entryColon = q;
+        long entryPort = entryColon ? ParsePort(entryColon + 1, end) : 0;
+        size_t entryLen = static_cast<size_t>((entryColon ? entryColon : end) - start);
+        if ((entryPort == 0 || entryPort == port) && entryLen > 0 && entryLen <= host.size() &&
+            memcmp(host.c_str() + host.size() - entryLen, start, entryLen) == 0)
+            return true;
+    }
+}
+
+// An address with every raw CR and LF percent-encoded, so none can reach a request line.
+std::string WithoutLineBreaks(const char *address) {
+    std::string out;
+    for (const char *p = address; *p; ++p) {
+        if (*p == '\r')
+            out += "%0D";
+        else if (*p == '\n')
+            out += "%0A";
+        else
+            out += *p;
+    }
+    return out;
+}
+
+// One load attempt: the access method chosen by HTLoad runs on the request.
+int LoadStep(HTRequest *request) {
+    if (request->method == METHOD_UNSET) request->method = METHOD_GET;
+    // Encoding and language describe the document being loaded; each load finds its own.
+    request->content_encoding = nullptr;
+    request->content_language = nullptr;
+    int r = HTLoad(request);
+    if (r < 0) return r;
+    const char *physical = HTAnchor_physical(request->anchor);
+    if (!physical || !*physical) return -1;
+    HTAccessMethod *method = HTAnchor_protocol(request->anchor);
+    return method && method->load ? method->load(request) : HT_NO_ACCESS;
+}
+
+// Where a redirection leads: the Location as given, or resolved against the address it
+// replaces when the server sent a relative one. Empty when there is none.
+std::string RedirectionTarget(const char *previous) {
+    if (!HTRedirectionBuffer[0]) return std::string();
+    char *access = HTParse(HTRedirectionBuffer, "", PART_ACCESS);
+    bool absolute = access && *access;
+    free(access);
+    if (absolute) return HTRedirectionBuffer;
+    char *resolved = HTParse(HTRedirectionBuffer, previous ? previous : "", PART_ALL);
+    std::string target = resolved ? resolved : "";
+    free(resolved);
+    return target;
+}
+
+// Points the anchor at its new address and tells the window about it.
+bool Redirect(HTDocAnchor *anchor) {
+    char *previous = HTAnchor_address(anchor);
+    std::string target = RedirectionTarget(previous);
+    free(previous);
+    if (target.empty() || !HTSACopy(&anchor->address, target.c_str())) return false;
+    if (g_context) {
+        if (g_context->current_address && g_context->current_address_size)
+            HTBoundedCopy(g_context->current_address, g_context->current_address_size, target.c_str());
+        if (g_context->page_source) ByteBuffer_reset(g_context->page_source);
+    }
+    return true;
+}
+
+// The user-interface hooks when nothing is installed: alerts go to the error report, every
+// question is answered no or cancelled.
+void DefaultAlert(const char *text) { ERR_Report(ERR_ALERT, text, ""); }
+int DefaultConfirm(const char *) { return 0; }
+char *DefaultPrompt(const char *, const char *) { return nullptr; }
+char *DefaultPromptPassword(const char *) { return nullptr; }
+int DefaultChooseSaveFile(const char *, const char *, char *path, size_t size) {
+    if (path && size) path[0] = '\0';
+    return 0;
+}
+
+const HTUserInterface kDefaultUI = {
+    DefaultAlert, DefaultConfirm, DefaultPrompt, DefaultPromptPassword, DefaultChooseSaveFile,
+};
+HTUserInterface g_ui = kDefaultUI;
+
+// A prompt reply cut to the room the dialog has (200 characters).
+char *BoundedReply(char *reply) {
+    if (reply && strlen(reply) > kPromptReplyMax) reply[kPromptReplyMax] = '\0';
+    return reply;
+}
+
+}  // namespace
+
+HTRequest *HTRequest_new() {
+    HTRequest *request = static_cast<HTRequest *>(calloc(1, sizeof(HTRequest)));
+    if (!request || !(request->conversions = HTList_new())) {
+        free(request);
+        ERR_OutOfMemory("HTAccess", "HTRequest_new()");
+        return nullptr;
+    }
+    request->output_format = WWW_PRESENT();
+    return request;
+}
+
+void HTRequest_delete(HTRequest *request) {
+    if (!request) return;
+    HTList *cur = request->conversions;
+    while (HTPresentation *p = static_cast<HTPresentation *>(HTList_nextObject(cur))) {
+        free(p->command);
+        free(p);
+    }
+    HTList_delete(request->conversions);
+    free(request->authorization);
+    free(request->protection_template);
+    free(request->auth_prompt);
+    HTList_delete(request->auth_offered);
+    if (request->auth_params) {
+        for (int i = 0; i < kAuthParamTables; ++i) HTAssocList_delete(request->auth_params[i]);
+        free(request->auth_params);
+    }
+    free(request);
+}
+
+const char *HTMethod_name(int method) {
+    return method >= METHOD_GET && method <= METHOD_UNLINK ? kMethodNames[method - 1] : "INVALID-METHOD";
+}
+
+void HTRegisterProtocol(HTAccessMethod *protocol) {
+    if (!g_protocols && !(g_protocols = HTList_new())) return;
+    HTList_addObject(g_protocols, protocol);
+}
+
+void HTAccessInit() {
+    for (HTAccessMethod *method : kBuiltInMethods) HTRegisterProtocol(method);
+}
+
+void HTAccess_deleteAll() {
+    HTList_delete(g_protocols);
+    g_protocols = nullptr;
+}
+
+int HTLoad(HTRequest *request) {
+    if (!request || !request->anchor) return -1;
+    HTDocAnchor *anchor = request->anchor;
+    char *address = HTAnchor_address(anchor);
+    if (!address) return -1;
+    std::string physical;
+    try {
+        physical = WithoutLineBreaks(address);
+    } catch (const std::exception &) {
+        free(address);
+        ERR_OutOfMemory("HTAccess", "HTLoad");
+        return -1;
+    }
+    HTAnchor_setPhysical(anchor, physical.c_str());
+
+    char *access = HTParse(physical.c_str(), "file:", PART_ACCESS);
+    if (!access) {
+        free(address);
+        return -1;
+    }
+    HTUsingProxy = 0;
+
+    const char *proxy = gPrefs.proxyServer;
+    if (proxy[0] && !IsLocalScheme(access) && !ExemptFromProxy(address, access)) {
+        physical = proxy + physical;
+        HTAnchor_setPhysical(anchor, physical.c_str());
+        HTUsingProxy = 1;
+        char *proxied = HTParse(physical.c_str(), "http:", PART_ACCESS);
+        free(access);
+        access = proxied;
+        if (!access) {
+            free(address);
+            return -1;
+        }
+    }
+    free(address);
+
+    if (!g_protocols) HTAccessInit();
+    HTList *cur = g_protocols;
+    while (HTAccessMethod *method = static_cast<HTAccessMethod *>(HTList_nextObject(cur))) {
+        if (method->name && strcmp(method->name, access) == 0) {
+            HTAnchor_setProtocol(anchor, method);
+            free(access);
+            return 0;
+        }
+    }
+    free(access);
+    return HT_NO_ACCESS;
+}
+
+int HTAccess(HTRequest *request) {
+    if (!request || !request->anchor) return 0;
+    char *address = HTAnchor_address(request->anchor);
+    HTRequest *current = request;
+    int r;
+    for (;;) {
+        if (!current->output_format) current->output_format = WWW_PRESENT();
+        // A Location left over from an earlier reply must never steer this one.
+        HTRedirectionBuffer[0] = '\0';
+        r = LoadStep(current);
+        if (current != request) HTRequest_delete(current);
+        current = nullptr;
+        if (r != HT_LOAD_REDIRECT) break;
+
+        current = HTRequest_new();
+        if (!current) break;
+        HTFormat_initRequest(current->conversions);
+        current->output_format = WWW_PRESENT();
+        current->anchor = request->anchor;
+        if (!Redirect(request->anchor)) {
+            HTRequest_delete(current);
+            current = nullptr;
+            break;
+        }
+    }
+    int result = 0;
+    if (r == HT_LOAD_DONE) {
+        result = 1;
+    } else if (r > 0 && r != HT_LOAD_REDIRECT) {
+        fprintf(stderr, "**** HTAccess: socket or file number returned by obsolete load routine!\n");
+        fprintf(stderr, "**** HTAccess: the load of %s counts as failed.\n", address ? address : "");
+    }
+    free(address);
+    return result;
+}
+
+int HTLoadAbsolute(const char *address, HTRequest *request) {
+    if (!request) return 0;
+    HTAnchor *anchor = HTAnchor_findAddress(address);
+    if (!anchor) return 0;
+    request->anchor = HTAnchor_parent(anchor);
+    request->child_anchor = HTAnchor_isDocument(anchor) ? nullptr : static_cast<HTSubAnchor *>(anchor);
+    return HTAccess(request);
+}
+
+int HTLoadAnchor(HTDocAnchor *anchor, HTRequest *request) {
+    if (!anchor || !request) return 0;
+    request->anchor = anchor;
+    request->child_anchor = nullptr;
+    return HTAccess(request);
+}
+
+int HTLoadError(HTRequest *request, int number, const char *message) {
+    if (request && request->output_stream) {
+        HTSink *stream = request->output_stream;
+        // The stream is ended here once; the request must not hand it to anyone afterwards.
+        request->output_stream = nullptr;
+        stream->isa->abort(stream, -number);
+    }
+    return -number;
+}
+
+void HTLoadContext_set(HTLoadContext *context) { g_context = context; }
+HTLoadContext *HTLoadContext_get() { return g_context; }
+
+void HTUserInterface_set(const HTUserInterface *ui) {
+    g_ui = kDefaultUI;
+    if (!ui) return;
+    if (ui->alert) g_ui.alert = ui->alert;
+    if (ui->confirm) g_ui.confirm = ui->confirm;
+    if (ui->prompt) g_ui.prompt = ui->prompt;
+    if (ui->prompt_password) g_ui.prompt_password = ui->prompt_password;
+    if (ui->choose_save_file) g_ui.choose_save_file = ui->choose_save_file;
+}
+
+void HTAlert(const char *text) { g_ui.alert(text ? text : ""); }
+int HTConfirm(const char *text) { return g_ui.confirm(text ? text : "") ? 1 : 0; }
+char *HTPrompt(const char *message, const char *deflt) {
+    return BoundedReply(g_ui.prompt(message ? message : "", deflt ? deflt : ""));
+}
+char *HTPromptPassword(const char *message) { return BoundedReply(g_ui.prompt_password(message ? message : "")); }
+
+void HTPromptUsernameAndPassword(const char *message, char **username, char **password) {
+    if (!username || !password) return;
+    char *user = HTPrompt(message, *username);
+    free(*username);
+    *username = user;
+    free(*password);
+    // A cancelled name ends the exchange: no password is asked for.
+    *password = user ? HTPromptPassword("Password: ") : nullptr;
+}
+
+int HTChooseSaveFile(const char *default_name, const char *title, char *path, size_t size) {
+    if (!path || size == 0) return 0;
+    path[0] = '\0';
+    int chosen = g_ui.choose_save_file(default_name ? default_name : "", title ? title : "", path, size);
+    if (chosen) path[size - 1] = '\0';
+    return chosen && path[0] ? 1 : 0;
+}

@@ -1,0 +1,315 @@
+// HTFWriter.cpp — the file writer: content the browser cannot show goes to a file the user
+// names, or to a temporary file that a viewer program is started on once the data is complete.
+//
+// A writer ends exactly once. free closes the file and, when every byte reached the disk,
+// starts the viewer; abort (a failed or cancelled transfer) closes the file, keeps what was
+// written and starts nothing. The viewer's command line is built from the configured template
+// with the file name quoted, and no shell ever reads it.
+#include "HTFWriter.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "ERR.h"
+#include "FileIO.h"
+#include "HTAccess.h"
+#include "HTBounded.h"
+#include "HTFile.h"
+#include "HTString.h"
+#include "Prefs.h"
+#include "Process.h"
+#include "WAIT.h"
+
+namespace {
+
+enum { kPathSize = 260, kNameSize = 13, kTitleSize = 64, kTempTries = 1000 };
+
+struct FileWriter : HTSink {
+    int64_t expected;  // HTContentLength when the writer was made; 0 when unknown
+    int64_t count;
+    FILE *fp;
+    char *end_command;  // run when the data is complete, or null
+    HTRequest *request;
+    char *filename;
+    bool failed;  // a write did not reach the disk
+};
+
+int g_tempCounter = 0;
+HTTempFileHook g_tempHook = nullptr;
+
+int Clamp(int64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+
+void Progress(FileWriter *me, size_t written) {
+    me->count += static_cast<int64_t>(written);
+    if (!HTInterrupted && WAIT_Update(me->expected ? Clamp(me->count) : -1)) HTInterrupted = 1;
+}
+
+// A write that did not reach the disk is reported once and stops the transfer.
+void WriteFailed(FileWriter *me) {
+    if (me->failed) return;
+    me->failed = true;
+    ERR_Report(2, me->filename ? me->filename : "", "");
+    HTInterrupted = 1;
+}
+
+void Release(FileWriter *me) {
+    if (me->fp && fclose(me->fp) != 0) WriteFailed(me);
+    me->fp = nullptr;
+    free(me->end_command);
+    free(me->filename);
+    free(me);
+}
+
+void FW_put_character(HTSink *sink, char c) {
+    FileWriter *me = static_cast<FileWriter *>(sink);
+    if (putc(c, me->fp) == EOF) WriteFailed(me);
+    Progress(me, 1);
+}
+
+void FW_put_string(HTSink *sink, const char *s) {
+    FileWriter *me = static_cast<FileWriter *>(sink);
+    size_t len = strlen(s);
+    if (fwrite(s, 1, len, me->fp) != len) WriteFailed(me);
+    Progress(me, len);
+}
+
+void FW_put_block(HTSink *sink, const char *b, int len) {
+    FileWriter *me = static_cast<FileWriter *>(sink);
+    if (len <= 0) return;
+    if (fwrite(b, 1, static_cast<size_t>(len), me->fp) != static_cast<size_t>(len)) WriteFailed(me);
+    Progress(me, static_cast<size_t>(len));
+}
+
+void FW_free(HTSink *sink) {
+    FileWriter *me = static_cast<FileWriter *>(sink);
+    if (fclose(me->fp) != 0) WriteFailed(me);
+    me->fp = nullptr;
+    if (me->end_command && !me->failed) ExecuteCommand(me->end_command);
+    Release(me);
+}
+
+void FW_abort(HTSink *sink, int error) {
+    FileWriter *me = static_cast<FileWriter *>(sink);
+    // The partial file stays on disk; the viewer is not started on it.
+    free(me->end_command);
+    me->end_command = nullptr;
+    Release(me);
+}
+
+const HTSinkClass kFileWriterClass = {
+    "FileWriter", FW_free, FW_abort, FW_put_character, FW_put_string, FW_put_block,
+};
+
+FileWriter *NewWriter(const char *operation) {
+    FileWriter *me = static_cast<FileWriter *>(calloc(1, sizeof(FileWriter)));
+    if (!me) {
+        ERR_OutOfMemory("HTFWriter", operation);
+        return nullptr;
+    }
+    me->isa = &kFileWriterClass;
+    me->expected = HTContentLength > 0 ? HTContentLength : 0;
+    if (me->expected) WAIT_SetRange(0, 100, Clamp(me->expected));
+    return me;
+}
+
+// The file name proposed for a download: the last segment of the window's address, cut to
+// eight characters and a dot with at most three more.
+void DefaultFileName(char *name, size_t size) {
+    name[0] = '\0';
+    HTLoadContext *context = HTLoadContext_get();
+    const char *address = context && context->current_address ? context->current_address : "";
+    const char *slash = strrchr(address, '/');
+    if (!slash) return;
+    const char *last = slash + 1;
+    const char *dot = strchr(last, '.');
+    if (!dot) {
+        HTBoundedCopyN(name, size, last, 8);
+        return;
+    }
+    size_t base = static_cast<size_t>(dot - last);
+    HTBoundedCopyN(name, size, last, base > 8 ? 8 : base);
+    char suffix[5];
+    HTBoundedCopyN(suffix, sizeof suffix, dot, 4);
+    HTBoundedCat(name, size, suffix);
+}
+
+// "Download ", the size, "file to:".
+void SaveTitle(char *title, size_t size, int64_t n) {
+    char text[40] = "";
+    if (n <= 0) {
+    } else if (n < 999) {
+        HTBoundedFormat(text, sizeof text, "%ld byte ", static_cast<long>(n));
+    } else if (n < 9999) {
+        HTBoundedFormat(text, sizeof text, "%ld,%03ld byte ", static_cast<long>(n / 1000), static_cast<long>(n % 1000));
+    } else if (n < 999999) {
+        HTBoundedFormat(text, sizeof text, "%ld KB ", static_cast<long>(n / 1000));
+    } else {
+        HTBoundedFormat(text, sizeof text, "%lld.%ld MB ", static_cast<long long>(n / 1000000),
+                        static_cast<long>((n / 100000) % 10));
+    }
+    HTBoundedFormat(title, size, "Download %sfile to:", text);
+}
+
+// Asks the user for the file to save into; false when cancelled.
+bool AskForFile(FileWriter *me, char *path, size_t size) {
+    char name[kNameSize], title[kTitleSize];
+    DefaultFileName(name, sizeof name);
+    SaveTitle(title, sizeof title, me->expected);
+    return HTChooseSaveFile(name, title, path, size) != 0;
+}
+
+bool Keep(FileWriter *me, HTRequest *request, const char *path) {
+    me->request = request;
+    return HTSACopy(&me->filename, path) != nullptr;
+}
+
+// The temporary file of a viewer: "gtr", the counter and the type's suffix in the temporary
+// directory, its extension cut to three characters. Names that exist already are skipped.
+FILE *CreateTemporaryFile(HTFormat type, char *path, size_t size) {
+    char dir[kPathSize];
+    if (!PL_TempDirectory(dir, sizeof dir)) return nullptr;
+    for (int tries = 0; tries < kTempTries; ++tries) {
+        char name[kPathSize + 1];
+        size_t len = HTBoundedFormat(name, sizeof name, "%sgtr%d%s", dir, g_tempCounter++, HTFileSuffix(type));
+        if (len >= kPathSize) return nullptr;
+        char *base = name;
+        for (char *p = name; *p; ++p)
+            if (*p == '/' || *p == '\\') base = p + 1;
+        if (char *dot = strrchr(base, '.')) {
+            if (strlen(dot + 1) > 3) dot[4] = '\0';
+        }
+        FILE *fp = PL_CreateNewFile(name);
+        if (fp) {
+            HTBoundedCopy(path, size, name);
+            return fp;
+        }
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) return nullptr;  // not a name clash: give up
+    }
+    return nullptr;
+}
+
+// The viewer's command line: the template with each of its first three "%s" replaced by the
+// file name, in double quotes unless the template quotes it already.
+std::string ViewerCommand(const char *templ, const char *file) {
+    std::string command;
+    int replaced = 0;
+    for (const char *p = templ; *p; ++p) {
+        if (replaced < 3 && p[0] == '%' && p[1] == 's') {
+            bool quoted = p > templ && p[-1] == '"' && p[2] == '"';
+            if (!quoted) command += '"';
+            command += file;
+            if (!quoted) command += '"';
+            ++replaced;
+            ++p;
+        } else {
+            command += *p;
+        }
+    }
+    return command;
+}
+
+HTSink *SaveAndExecuteChecked(HTRequest *request, const char *param, HTFormat input) {
+    FileWriter *me = NewWriter("SaveAndExecute");
+    if (!me) return nullptr;
+    char path[kPathSize];
+    FILE *fp = nullptr;
+    if (gPrefs.useTemporaryFiles) {
+        fp = CreateTemporaryFile(input, path, sizeof path);
+        if (fp && g_tempHook) g_tempHook(path);
+    } else {
+        if (!AskForFile(me, path, sizeof path)) {
+            Release(me);
+            return nullptr;
+        }
+        // A quote in the name could end the quoting of the command line and add arguments.
+        if (!strchr(path, '"')) fp = fopen(path, "wb");
+    }
+    if (!fp) {
+        HTAlert("Can't open external document file!");
+        Release(me);
+        return nullptr;
+    }
+    me->fp = fp;
+    if (!Keep(me, request, path) ||
+        (param && !HTSACopy(&me->end_command, ViewerCommand(param, path).c_str()))) {
+        FW_abort(me, 0);
+        return nullptr;
+    }
+    return me;
+}
+
+}  // namespace
+
+HTSink *SaveLocally(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target) {
+    FileWriter *me = NewWriter("SaveLocally");
+    if (!me) return nullptr;
+    char path[kPathSize];
+    if (!AskForFile(me, path, sizeof path)) {
+        Release(me);
+        return nullptr;
+    }
+    me->fp = fopen(path, "wb");
+    if (!me->fp) {
+        HTAlert("Can't open local file to write into.");
+        Release(me);
+        return nullptr;
+    }
+    if (!Keep(me, request, path)) {
+        FW_abort(me, 0);
+        return nullptr;
+    }
+    return me;
+}
+
+HTSink *SaveAndExecute(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target) {
+    try {
+        return SaveAndExecuteChecked(request, param, input);
+    } catch (const std::exception &) {
+        ERR_OutOfMemory("SaveAndExecute", "Save and execute");
+        return nullptr;
+    }
+}
+
+int ExecuteCommand(const char *command) {
+    if (!command) return -1;
+    try {
+        // The program is the first word (or the quoted first word); it runs in its own folder.
+        std::string program;
+        if (command[0] == '"') {
+            const char *close = strchr(command + 1, '"');
+            program.assign(command + 1, close ? close : command + strlen(command));
+        } else {
+            program.assign(command, strcspn(command, " \t\r\n"));
+        }
+        size_t cut = program.find_last_of("/\\");
+        std::string directory;
+        if (cut != std::string::npos)
+            directory = program.substr(0, cut + 1);
+        else if (program.size() >= 2 && program[1] == ':')
+            directory = program.substr(0, 2);
+        int error = 0;
+        if (PL_StartProcess(command, directory.c_str(), &error) == 0) return 0;
+        char text[64];
+        HTBoundedFormat(text, sizeof text, "Could not execute command (error %d): ", error);
+        ERR_Report(ERR_ALERT, text, command);
+        return -1;
+    } catch (const std::exception &) {
+        ERR_OutOfMemory("HTFWriter", "ExecuteCommand");
+        return -1;
+    }
+}
+
+HTSink *HTFWriter_new(FILE *fp) {
+    if (!fp) return nullptr;
+    FileWriter *me = NewWriter("HTFWriter_new");
+    if (!me) return nullptr;
+    me->fp = fp;
+    return me;
+}
+
+void HTSetTempFileHook(HTTempFileHook hook) { g_tempHook = hook; }
