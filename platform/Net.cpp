@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ERR.h"
+#include "HTFormat.h"
 #include "Prefs.h"
 #include "WAIT.h"
 
@@ -103,6 +104,11 @@ void WarnBox(const char *text) {
 }
 
 const NET_Loader *Loader() { return g_loader ? g_loader : PL_NetLoader(); }
+
+// How the stream readers receive from a socket file number.
+int SocketReader(int socket, char *buffer, int size) {
+    return NET_recv(static_cast<NET_SOCKET>(socket), buffer, size, 0);
+}
 
 bool Cooperative() { return g_net.available && g_net.extras.select && g_net.extras.ioctlsocket; }
 
@@ -316,6 +322,7 @@ int NET_Bind(int wanted) {
         g_net.table = kStubs;
         g_net.extras = NET_Extras{};
     }
+    HTSetSocketReader(SocketReader);
     if (!wanted || !g_net.available) return 0;
 
     if (g_net.table.WSAStartup(0x0101, &g_net.startup) != 0) {

@@ -8,8 +8,6 @@
 
 #include "ERR.h"
 #include "ERRWin.h"
-#include "HTTCP.h"
-#include "Net.h"
 #include "Prefs.h"
 #include "ShellWindows.h"
 #include "WAIT.h"
@@ -61,15 +59,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR args, int show) {
         return 1;
     }
     Shell_SetFrameWindow(frame);
-    NET_Bind(gApp.network);
     ShowWindow(frame, show);
     UpdateWindow(frame);
     WAIT_Pop(previous);
-    if (gApp.network && !NET_IsAvailable())
-        MessageBoxA(frame,
-                    "Cannot find support for Windows Sockets.  Your TCP/IP network may not be "
-                    "functioning properly.  Proceeding without network support",
-                    "Vorlan", MB_OK);
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -77,7 +69,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR args, int show) {
         DispatchMessageA(&msg);
         WAIT_AfterMessage();
     }
-    HTConn_freeLocalHostName();
-    NET_Unbind();
     return static_cast<int>(msg.wParam);
 }

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "../common/Peers.h"
+#include "HTAccess.h"
+#include "HTFormat.h"
+#include "HTTP.h"
 #include "Prefs.h"
 #include "ShellWindows.h"
 #include "WAIT.h"
@@ -208,4 +212,66 @@ TEST_F(NetWin, LiveWaitKeepsPaintingAndEscCancels) {
     WAIT_SetHooks(nullptr);
     Shell_SetFrameWindow(nullptr);
     DestroyWindow(window);
+}
+
+namespace {
+
+struct Collected {
+    std::string bytes;
+    int freed = 0;
+    int aborted = 0;
+};
+struct CollectingSink : HTSink {
+    Collected *into;
+};
+void CollectFree(HTSink *me) {
+    ++static_cast<CollectingSink *>(me)->into->freed;
+    delete static_cast<CollectingSink *>(me);
+}
+void CollectAbort(HTSink *me, int) {
+    ++static_cast<CollectingSink *>(me)->into->aborted;
+    delete static_cast<CollectingSink *>(me);
+}
+void CollectChar(HTSink *me, char c) { static_cast<CollectingSink *>(me)->into->bytes += c; }
+void CollectString(HTSink *me, const char *s) { static_cast<CollectingSink *>(me)->into->bytes += s; }
+void CollectBlock(HTSink *me, const char *b, int n) {
+    static_cast<CollectingSink *>(me)->into->bytes.append(b, static_cast<size_t>(n));
+}
+const HTSinkClass kCollecting = {"Collecting", CollectFree, CollectAbort, CollectChar,
+                                 CollectString, CollectBlock};
+
+std::string SiteFile(const std::string &name) {
+    std::string path = "Z:" + peers::Get().site + "/" + name;
+    FILE *fp = fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (!fp) return "(missing " + path + ")";
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
+    fclose(fp);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(NetWin, LivePagesLoadThroughTheWindowsSocketLibrary) {
+    ASSERT_TRUE(peers::Get().ok()) << "no test servers (tests/peers/http-peers)";
+    ASSERT_EQ(0, NET_Bind(1));
+    HTAccess_deleteAll();
+    HTRegisterProtocol(&HTTP);
+    for (const char *name : {"page.html", "large.bin"}) {
+        Collected got;
+        HTRequest *request = HTRequest_new();
+        request->output_format = WWW_ANY();
+        CollectingSink *sink = new CollectingSink;
+        sink->isa = &kCollecting;
+        sink->into = &got;
+        request->output_stream = sink;
+        std::string address = "http://127.0.0.1:" + std::to_string(peers::Get().nginx) + "/" + name;
+        EXPECT_EQ(1, HTLoadAbsolute(address.c_str(), request)) << name;
+        EXPECT_EQ(1, got.freed) << name;
+        EXPECT_TRUE(SiteFile(name) == got.bytes) << name << ": " << got.bytes.size() << " bytes";
+        HTRequest_delete(request);
+    }
+    HTAccess_deleteAll();
 }
