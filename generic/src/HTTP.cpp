@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "ERR.h"
@@ -145,6 +147,29 @@ std::string NextWord(const char *&p) {
     }
     if (*p) ++p;
     return word;
+}
+
+// Copies the rest of the reply into sink like HTCopy: stops with -1 once HTInterrupted is
+// raised, gives the negative read result on an error and the byte count at the end. It reads
+// up to 64 KB at a time, so a fast transfer costs few receive calls, and hands the data on in
+// blocks of at most 4096 bytes, as every sink is used to.
+int64_t CopyReply(int fileNumber, HTSink *sink) {
+    enum { kReadSize = 65536, kBlockSize = INPUT_BUFFER_SIZE };
+    std::unique_ptr<char[]> owned(new (std::nothrow) char[kReadSize]);
+    if (!owned) {
+        ERR_OutOfMemory("HTLoadHTTP", "copy");
+        return -1;
+    }
+    char *buffer = owned.get();
+    int64_t total = 0;
+    while (!HTInterrupted) {
+        int n = HTReadFileNumber(fileNumber, buffer, kReadSize);
+        if (n <= 0) return n < 0 ? n : total;
+        for (int at = 0; at < n; at += kBlockSize)
+            sink->isa->put_block(sink, buffer + at, n - at < kBlockSize ? n - at : kBlockSize);
+        total += n;
+    }
+    return -1;
 }
 
 void FreeParamTable(HTAssocList **table) {
@@ -366,7 +391,7 @@ int HTLoadHTTP(HTRequest *request) {
         long buffered = isoc->input_limit - isoc->input_pointer;
         if (buffered > 0) sink->isa->put_block(sink, isoc->input_pointer, static_cast<int>(buffered));
         isoc->input_pointer = isoc->input_limit;
-        if (HTCopy(fileNumber, sink) < 0) {
+        if (CopyReply(fileNumber, sink) < 0) {
             sink->isa->abort(sink, 0);
             status = -1;
         } else {

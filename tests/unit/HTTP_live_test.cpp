@@ -202,6 +202,8 @@ TEST_F(HTTPTest, LivePagesAndALargeFileArriveWhole) {
     EXPECT_EQ(want.size(), large.bytes.size());
     EXPECT_TRUE(want == large.bytes);
     EXPECT_EQ(1, large.freed);
+    // However much one receive brings, sinks get blocks of at most 4096 bytes.
+    for (int size : large.blockSizes) ASSERT_LE(size, 4096);
 }
 
 TEST_F(HTTPTest, LiveRedirectsAreReportedWithTheirNewAddress) {
