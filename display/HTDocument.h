@@ -7,6 +7,7 @@
 // so code that may grow the array holds indices across the call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "HTAnchor.h"
@@ -71,8 +72,8 @@ struct HTElement {
     uint8_t space_count;      // vertical space: blank lines requested
     uint32_t text_offset;     // text, ALT text, option or field value
     uint32_t href_offset;     // HREF inside an anchor; a form's ACTION on form begin
-    uint16_t text_length;
-    uint16_t href_length;
+    uint16_t text_length;     // a longer text run continues in the next run
+    uint16_t href_length;     // an HREF that does not fit makes no link at all
     int32_t name_offset;      // anchor NAME (text, image) or field NAME; -1 when absent
     InlineImage *image;       // images and image buttons: one counted reference
     uint8_t in_anchor;
@@ -80,7 +81,7 @@ struct HTElement {
     uint8_t is_map;
     uint8_t align;            // ALIGN_
     uint32_t flags;           // ELEMENT_FLAG_
-    uint16_t name_length;
+    uint16_t name_length;     // a NAME that does not fit names no place
     uint8_t form_method;      // form begin: METHOD_GET or METHOD_POST
     FormControl *control;     // form fields; owned
     int32_t next;             // next element in list order, -1 at the end
@@ -115,15 +116,43 @@ struct HTDocument {
 };
 
 // The builder. Every operation takes the handle HTDocument_new returned and ignores it, except
-// HTDocument_endAppend and HTDocument_abort, which free it.
+// HTDocument_endAppend and HTDocument_abort, which free it. HTDocument_new returns null when it
+// makes no document (no target window, or no memory: error 1 is reported). When memory runs out
+// while building, error 1 is reported once, every later operation does nothing and
+// HTDocument_endAppend completes nothing, so the load ends as a failure; the half-built document
+// stays in the window's cache, as after HTDocument_abort.
 typedef void *HTDocHandle;
 
 // Before a load: the window whose cache receives the new document, the address it is cached
-// under (copied) and a fresh source buffer (owned by the document once created).
+// under (copied) and a fresh source buffer (owned by the document once created). Null window:
+// no target; HTDocument_new then makes nothing.
 void HTDocument_setTarget(Plan *window, const char *address, ByteBuffer *source);
+// The builder's copy of the target address: the current-address buffer of the load, which a
+// redirection may rewrite (size bytes, at least 1025) before the document is created under it.
+char *HTDocument_targetAddress(size_t *size);
 // After a load: the document HTDocument_endAppend completed, or null. Cleared before a load.
 HTDocument *HTDocument_completed();
 void HTDocument_clearCompleted();
+
+// Takes the window off the document it shows: the document remembers the window's scroll
+// position and layout rectangle, hides its controls and loses one window reference; the window
+// then shows none. Nothing happens when it shows none.
+void HTDocument_detach(Plan *window);
+// Puts the window on document (one of its cached documents): one more reference, the window's
+// scroll position becomes the document's saved one, its controls are shown.
+void HTDocument_attach(Plan *window, HTDocument *document);
+
+// The image cache's entry points, installed by the image code. Until then images have no record.
+struct HTDocument_ImageHooks {
+    // The record for src (relative to anchor's address), fetched through request unless delay.
+    InlineImage *(*get)(Plan *window, const char *src, HTDocAnchor *anchor, HTRequest *request, int delay);
+    // Takes (+1) or gives back (-1) one element reference on the record.
+    void (*reference)(InlineImage *image, int delta);
+    // Nonzero when the record is in state delayed.
+    int (*is_delayed)(const InlineImage *image);
+};
+// Installs hooks (copied; null removes them). Returns the hooks installed before.
+HTDocument_ImageHooks HTDocument_setImageHooks(const HTDocument_ImageHooks *hooks);
 
 HTDocHandle HTDocument_new(HTDocAnchor *anchor, HTRequest *request);
 void HTDocument_beginAppend(HTDocHandle h);
@@ -168,7 +197,10 @@ void HTDocument_abort(HTDocHandle h, int error);
 // Queries and maintenance.
 int32_t HTDocument_findName(const HTDocument *document, const char *name);  // 0 when none
 int HTDocument_hasDelayedImages(const HTDocument *document);
-void HTDocument_free(Plan *window, HTDocument *document);  // frees contents, zero-fills the record
+// Frees the contents (image references given back, control windows destroyed while the window
+// exists, control records, elements, text, source) and zero-fills the record; the caller frees
+// the record and removes its cache entry. A window showing it then shows none.
+void HTDocument_free(Plan *window, HTDocument *document);
 
 // Text of an element's fields (pointers into document->text; not terminated).
 inline const char *HTElement_text(const HTDocument *d, const HTElement *e) { return d->text + e->text_offset; }

@@ -33,7 +33,19 @@ struct Plan {
     Plan *next;
 };
 
-// The window's layout rectangle: (0, 0, outer width - 20, outer height) of its window, or the
-// rectangle the platform hook gives. Without a window: (0, 0, 0, 0).
+// A new zero-filled record at the front of the window list; for PLAN_KIND_HTML with an empty
+// history and an empty document cache. The three requests are made by the shell. Null when out
+// of memory (reported).
+Plan *Plan_new(int kind);
+// The newest record of the window list, or null; the rest follow through next.
+Plan *Plan_first(void);
+// The portable part of closing: unlinks the record, takes it off its document, frees every
+// history string, every cached document and the cache, then the record. The shell destroys the
+// window and deletes the requests first.
+void Plan_free(Plan *plan);
+
+// The window's layout rectangle, as the installed hook gives it: the Win32 shell's hook answers
+// (0, 0, outer width - 20, outer height) of the window, a tool may answer a page width of its
+// own. Without a hook or a record: (0, 0, 0, 0).
 void HTML_LayoutRect(Plan *window, HTRect *rect);
 void HTML_SetLayoutRectHook(void (*hook)(Plan *window, HTRect *rect));
