@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -240,8 +241,7 @@ void CollectBlock(HTSink *me, const char *b, int n) {
 const HTSinkClass kCollecting = {"Collecting", CollectFree, CollectAbort, CollectChar,
                                  CollectString, CollectBlock};
 
-std::string SiteFile(const std::string &name) {
-    std::string path = "Z:" + peers::Get().site + "/" + name;
+std::string SiteFileAt(const std::string &path) {
     FILE *fp = fopen(path.c_str(), "rb");
     std::string bytes;
     if (!fp) return "(missing " + path + ")";
@@ -251,6 +251,8 @@ std::string SiteFile(const std::string &name) {
     fclose(fp);
     return bytes;
 }
+
+std::string SiteFile(const std::string &name) { return SiteFileAt("Z:" + peers::Get().site + "/" + name); }
 
 }  // namespace
 
@@ -274,4 +276,71 @@ TEST_F(NetWin, LivePagesLoadThroughTheWindowsSocketLibrary) {
         HTRequest_delete(request);
     }
     HTAccess_deleteAll();
+}
+
+namespace {
+
+// The relay peers of the shim's tests (tests/peers/relay-peers): the relay's port.
+int RelayPort() {
+    const char *dir = getenv("PXWARD_PEERS");
+    if (!dir) return 0;
+    std::string json = SiteFileAt(std::string("Z:") + dir + "/ports.json");
+    size_t at = json.find("\"relay\": ");
+    return at == std::string::npos ? 0 : atoi(json.c_str() + at + 9);
+}
+
+std::string WindowsFile(const char *name) {
+    char dir[MAX_PATH] = "";
+    GetWindowsDirectoryA(dir, sizeof dir);
+    return std::string(dir) + "\\" + name;
+}
+
+}  // namespace
+
+TEST_F(NetWin, LiveRelayShimCarriesAPageLoad) {
+    ASSERT_TRUE(peers::Get().ok()) << "no test servers (tests/peers/http-peers)";
+    int relay = RelayPort();
+    ASSERT_NE(0, relay) << "no relay peer (tests/peers/relay-peers)";
+    std::string ini = WindowsFile("socks32.ini");
+    std::string saved = SiteFileAt(ini);
+    {
+        FILE *fp = fopen(ini.c_str(), "wb");
+        ASSERT_NE(nullptr, fp);
+        fprintf(fp, "[Debug]\r\nFlag=0\r\n[SocksServer]\r\nHost=127.0.0.1\r\nPort=%d\r\n", relay);
+        fclose(fp);
+    }
+    SetDllDirectoryA(BuildFolder().c_str());
+    gPrefs.usePXWard = 1;
+    {
+        BoxCloser closer("INTERNET Relay");
+        ASSERT_EQ(0, NET_Bind(1));
+    }
+    ASSERT_EQ("pxward.dll", ModuleOf(reinterpret_cast<const void *>(NET_Table()->connect)));
+    HTAccess_deleteAll();
+    HTRegisterProtocol(&HTTP);
+    Collected got;
+    HTRequest *request = HTRequest_new();
+    request->output_format = WWW_ANY();
+    CollectingSink *sink = new CollectingSink;
+    sink->isa = &kCollecting;
+    sink->into = &got;
+    request->output_stream = sink;
+    std::string address = "http://127.0.0.1:" + std::to_string(peers::Get().nginx) + "/page.html";
+    EXPECT_EQ(1, HTLoadAbsolute(address.c_str(), request));
+    EXPECT_TRUE(SiteFile("page.html") == got.bytes) << got.bytes;
+    HTRequest_delete(request);
+    HTAccess_deleteAll();
+    std::string log = SiteFileAt(std::string("Z:") + getenv("PXWARD_PEERS") + "/relay.log");
+    EXPECT_NE(std::string::npos, log.find(std::to_string(peers::Get().nginx))) << log;
+
+    NET_Unbind();
+    if (saved.compare(0, 9, "(missing ") == 0) {
+        DeleteFileA(ini.c_str());
+    } else {
+        FILE *fp = fopen(ini.c_str(), "wb");
+        if (fp) {
+            fwrite(saved.data(), 1, saved.size(), fp);
+            fclose(fp);
+        }
+    }
 }
