@@ -261,7 +261,8 @@ TEST_F(NetWin, LivePagesLoadThroughTheWindowsSocketLibrary) {
     ASSERT_EQ(0, NET_Bind(1));
     HTAccess_deleteAll();
     HTRegisterProtocol(&HTTP);
-    for (const char *name : {"page.html", "large.bin"}) {
+    // By name too: the lookup runs on its helper thread while the hook keeps running.
+    for (const char *name : {"page.html", "large.bin", "localhost/other.html"}) {
         Collected got;
         HTRequest *request = HTRequest_new();
         request->output_format = WWW_ANY();
@@ -269,10 +270,15 @@ TEST_F(NetWin, LivePagesLoadThroughTheWindowsSocketLibrary) {
         sink->isa = &kCollecting;
         sink->into = &got;
         request->output_stream = sink;
-        std::string address = "http://127.0.0.1:" + std::to_string(peers::Get().nginx) + "/" + name;
+        std::string file = name, host = "127.0.0.1";
+        if (file.compare(0, 10, "localhost/") == 0) {
+            host = "localhost";
+            file = file.substr(10);
+        }
+        std::string address = "http://" + host + ":" + std::to_string(peers::Get().nginx) + "/" + file;
         EXPECT_EQ(1, HTLoadAbsolute(address.c_str(), request)) << name;
         EXPECT_EQ(1, got.freed) << name;
-        EXPECT_TRUE(SiteFile(name) == got.bytes) << name << ": " << got.bytes.size() << " bytes";
+        EXPECT_TRUE(SiteFile(file) == got.bytes) << name << ": " << got.bytes.size() << " bytes";
         HTRequest_delete(request);
     }
     HTAccess_deleteAll();
