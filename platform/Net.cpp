@@ -131,8 +131,10 @@ struct WaitScope {
 
 enum class Ready { Read, Write, Connect };
 
-// Waits until s is ready, in slices with the hook between them. 0 when ready; -1 with the
-// wrappers' own error set on a failed connection, a select error or a cancel (NET_WSAEINTR).
+// Waits until s is ready, in slices with the hook between them; the hook also runs once after
+// the slice in which the socket became ready, so a trickle of data that never leaves a slice
+// idle still keeps the interface alive. 0 when ready; -1 with the wrappers' own error set on a
+// failed connection, a select error or a cancel (NET_WSAEINTR).
 int WaitReady(NET_SOCKET s, Ready what) {
     WaitScope scope;
     for (;;) {
@@ -148,6 +150,10 @@ int WaitReady(NET_SOCKET s, Ready what) {
             g_ownError = g_net.table.WSAGetLastError();
             return -1;
         }
+        if (CallHook()) {
+            g_ownError = NET_WSAEINTR;
+            return -1;
+        }
         if (n > 0) {
             // A connection that failed is reported in the exception set (and natively as
             // writable too), so that set is looked at first.
@@ -156,10 +162,6 @@ int WaitReady(NET_SOCKET s, Ready what) {
                 return -1;
             }
             return 0;
-        }
-        if (CallHook()) {
-            g_ownError = NET_WSAEINTR;
-            return -1;
         }
     }
 }

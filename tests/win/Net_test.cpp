@@ -350,3 +350,61 @@ TEST_F(NetWin, LiveRelayShimCarriesAPageLoad) {
         }
     }
 }
+
+TEST_F(NetWin, LiveRightButtonCancelsASlowLoadWhileTheWindowPaints) {
+    ASSERT_TRUE(peers::Get().ok()) << "no test servers (tests/peers/http-peers)";
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PaintCounter;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "NetWinPaintCounter";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("NetWinPaintCounter", "Loading", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                40, 40, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, window);
+    Shell_SetFrameWindow(window);
+    WAITWin_Install();
+    SetTimer(window, 1, 30, nullptr);
+    ASSERT_EQ(0, NET_Bind(1));
+    HTAccess_deleteAll();
+    HTRegisterProtocol(&HTTP);
+
+    Collected got;
+    HTRequest *request = HTRequest_new();
+    request->output_format = WWW_ANY();
+    CollectingSink *sink = new CollectingSink;
+    sink->isa = &kCollecting;
+    sink->into = &got;
+    request->output_stream = sink;
+    // 300 bytes, one every 20 ms: six seconds unless cancelled.
+    std::string address = "http://127.0.0.1:" + std::to_string(peers::Get().fixture) +
+                          "/trickle?n=300&ms=20";
+    g_paints = 0;
+    std::thread click([window] {
+        Sleep(800);
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+    });
+    DWORD start = GetTickCount();
+    int loaded;
+    {
+        WaitFrameGuard frame(1, "Accessing URL: trickle");
+        loaded = HTLoadAbsolute(address.c_str(), request);
+    }
+    DWORD elapsed = GetTickCount() - start;
+    click.join();
+    EXPECT_EQ(0, loaded);
+    EXPECT_EQ(1, got.aborted);
+    EXPECT_EQ(0, got.freed);
+    EXPECT_GT(got.bytes.size(), 0u);  // some had come, the rest never will
+    EXPECT_LT(got.bytes.size(), 300u);
+    EXPECT_LT(elapsed, 5000u);
+    EXPECT_GE(g_paints, 3) << "the window did not paint while the load waited";
+
+    HTRequest_delete(request);
+    HTAccess_deleteAll();
+    HTInterrupted = 0;
+    WAIT_AfterMessage();
+    KillTimer(window, 1);
+    WAIT_SetHooks(nullptr);
+    Shell_SetFrameWindow(nullptr);
+    DestroyWindow(window);
+}
