@@ -8,6 +8,7 @@
 
 #include "Net.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <chrono>
 #include <cstring>
@@ -200,6 +201,9 @@ struct HostStorage {
 };
 HostStorage g_host;
 
+// Lookups still running on helper threads (one the user gave up on may outlive its wait).
+std::atomic<int> g_lookupsRunning{0};
+
 void CopyHost(const NET_hostent *h, LookupJob &job) {
     job.found = true;
     job.addrtype = h->h_addrtype;
@@ -221,9 +225,12 @@ void RunLookup(std::shared_ptr<LookupJob> job) {
         job->found = false;
         job->error = NET_WSANO_DATA;
     }
-    std::lock_guard<std::mutex> guard(job->lock);
-    job->done = true;
-    job->finished.notify_all();
+    {
+        std::lock_guard<std::mutex> guard(job->lock);
+        job->done = true;
+        job->finished.notify_all();
+    }
+    --g_lookupsRunning;
 }
 
 NET_hostent *PublishHost(const LookupJob &job) {
@@ -247,7 +254,13 @@ NET_hostent *CooperativeLookup(const char *name) {
         job->name = name;
         job->lookup = g_net.table.gethostbyname;
         job->lastError = g_net.table.WSAGetLastError;
-        std::thread(RunLookup, job).detach();
+        ++g_lookupsRunning;
+        try {
+            std::thread(RunLookup, job).detach();
+        } catch (...) {
+            --g_lookupsRunning;
+            throw;
+        }
     } catch (...) {
         return g_net.table.gethostbyname(name);  // no thread: block plainly
     }
@@ -302,12 +315,13 @@ int NET_Bind(int wanted) {
         if (!g_net.library) {
             g_net.available = 0;
         } else {
-            void **slots = reinterpret_cast<void **>(&g_net.table);
             static_assert(sizeof(NET_Functions) == NET_FUNCTION_COUNT * sizeof(void *),
                           "one pointer per entry point");
+            char *slots = reinterpret_cast<char *>(&g_net.table);
             for (int i = 0; i < NET_FUNCTION_COUNT; ++i) {
-                slots[i] = loader->symbol(g_net.library, NET_FunctionNames[i]);
-                if (!slots[i]) g_net.available = 0;
+                void *entry = loader->symbol(g_net.library, NET_FunctionNames[i]);
+                memcpy(slots + i * sizeof entry, &entry, sizeof entry);
+                if (!entry) g_net.available = 0;
             }
             if (g_net.available) {
                 void *select = loader->symbol(g_net.library, "select");
@@ -339,7 +353,8 @@ int NET_Unbind(void) {
     if (!g_net.available) return 0;
     NET_WSASetBlockingHook(g_net.previousHook);
     int result = g_net.table.WSACleanup();
-    Loader()->unload(g_net.library);
+    // A lookup the user gave up on may still be inside the library: then it stays loaded.
+    if (g_lookupsRunning == 0) Loader()->unload(g_net.library);
     // Whatever runs after shutdown fails at once instead of calling into an unloaded library.
     g_net = Binding{};
     return result;
