@@ -126,7 +126,6 @@ bool BuildRequest(HTRequest *request, const char *address, std::string &text) {
         ERR_OutOfMemory("HTLoadHTTP", "request");
         return false;
     }
-    // Nothing from outside may end the request line early.
     return true;
 }
 
@@ -283,6 +282,14 @@ int HTLoadHTTP(HTRequest *request) {
     }
 
     HTAA_composeAuth(request);
+    // The credential composed for this request is wiped however the load ends.
+    struct WipeAuthorization {
+        HTRequest *request;
+        ~WipeAuthorization() {
+            WipeFree(request->authorization);
+            request->authorization = nullptr;
+        }
+    } wipe{request};
 
     // A socket that could not be made is never taken for a file number.
     int fileNumber = HTConn_openSocket();
@@ -406,8 +413,6 @@ clean_up:
     HTConn_close(fileNumber);
     HTInputSocket_free(isoc);
     free(statusLine);
-    WipeFree(request->authorization);
-    request->authorization = nullptr;
     HTContentLength = 0;
     return status;
 }

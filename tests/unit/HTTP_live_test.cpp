@@ -349,6 +349,7 @@ TEST_F(HTTPTest, LiveBasicAuthPromptsOnceAndReusesTheCredentials) {
         Request n = Recorded(&next);
         EXPECT_EQ(HT_LOAD_DONE, Load(n.get(), peers::Nginx(path))) << path;
         EXPECT_EQ(FileBytes(peers::Get().site + path), next.bytes);
+        EXPECT_EQ(nullptr, n->authorization) << "the credential outlived its request";
     }
     EXPECT_EQ(1u, g_user.prompts.size());
 }
