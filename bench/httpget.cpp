@@ -8,14 +8,9 @@
 #include "HTAccess.h"
 #include "HTFWriter.h"
 #include "HTFormat.h"
-#include "HTInit.h"
 #include "HTTP.h"
 #include "Net.h"
 #include "Prefs.h"
-
-// The redirections' fresh requests would get the program's conversions; a download of one
-// file needs none.
-void HTFormat_initRequest(HTList *) {}
 
 int main(int argc, char **argv) {
     if (argc != 3) {

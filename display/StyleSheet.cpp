@@ -164,6 +164,10 @@ StyleSheet *StyleSheet_find(const char *name) {
     return nullptr;
 }
 
+int StyleSheet_count(void) { return g_count; }
+
+StyleSheet *StyleSheet_at(int index) { return index >= 0 && index < g_count ? g_registry[index].sheet : nullptr; }
+
 void StyleSheet_freeAll(void) {
     for (int i = 0; i < g_count; ++i) {
         StyleSheet_free(g_registry[i].sheet);

@@ -10,6 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// <windows.h> brings in imm.h, whose macro of this name would replace the enumerator below in
+// every Win32 file that includes both.
+#ifdef STYLE_DESCRIPTION_SIZE
+#undef STYLE_DESCRIPTION_SIZE
+#endif
+
 enum {
     STYLE_COUNT = 14,            // paragraph styles per sheet
     STYLE_VARIANTS = 16,         // font variants per style, one per combination of format bits
@@ -102,6 +108,11 @@ StyleSheet *StyleSheet_find(const char *name);
 
 // Frees every registered sheet and empties the registry.
 void StyleSheet_freeAll(void);
+
+// The registered sheets in registration order: how many, and the one at index (null outside
+// 0..count - 1). The registry owns them; its name is sheet->name.
+int StyleSheet_count(void);
+StyleSheet *StyleSheet_at(int index);
 
 // What the builder, layout and export read of a style. A null sheet, a missing style or an
 // index outside 0..13 gives the built-in default of the style (of Normal for a bad index).
