@@ -219,16 +219,18 @@ TEST_F(HTTPTest, LiveRedirectsAreReportedWithTheirNewAddress) {
     }
 }
 
-TEST_F(HTTPTest, LiveDispatcherFollowsARedirectOnTheSameAnchor) {
-    // The redirected load is a fresh request presented on screen; without the program's
-    // conversions (pxdump's tests have them) it stops there, after the anchor has moved on.
+TEST_F(HTTPTest, LiveDispatcherFollowsAChainOfTwoRedirects) {
+    // Three attempts on one anchor; the redirected ones are fresh requests presented on screen.
     Record record;
     Request r = Recorded(&record);
     std::string start = peers::Nginx("/chain1");
-    HTLoadAbsolute(start.c_str(), r.get());
+    EXPECT_EQ(1, HTLoadAbsolute(start.c_str(), r.get()));
     ASSERT_NE(nullptr, r->anchor);
-    EXPECT_STREQ(peers::Nginx("/chain2").c_str(), r->anchor->address);
+    EXPECT_STREQ(peers::Nginx("/page.html").c_str(), r->anchor->address);
     EXPECT_EQ(1, record.freed);
+    std::string log = FileBytes(peers::Folder() + "/nginx/logs/access.log");
+    for (const char *path : {"GET /chain1 ", "GET /chain2 ", "GET /page.html "})
+        EXPECT_NE(std::string::npos, log.find(path)) << path;
 }
 
 TEST_F(HTTPTest, LiveErrorRepliesFailWithoutShowingTheBody) {
