@@ -18,6 +18,7 @@ struct InlineImage;
 struct FormControl;
 struct StyleSheet;
 struct Plan;
+struct HTLineIndex;
 
 // A rectangle in device or document pixels; the same layout as the platform's RECT.
 struct HTRect {
@@ -113,6 +114,7 @@ struct HTDocument {
     int32_t element_under_mouse;  // -1 none
     int32_t saved_scroll_x, saved_scroll_y;
     StyleSheet *style_sheet;
+    HTLineIndex *line_index;  // the lines of the last layout pass, for painting; owned (HTLayout.h)
 };
 
 // The builder. Every operation takes the handle HTDocument_new returned and ignores it, except
