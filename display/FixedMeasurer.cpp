@@ -65,13 +65,15 @@ void FixedMeasurer::extent(const char *, int32_t length, int32_t *width, int32_t
     *height = current_.height;
 }
 
-int32_t FixedMeasurer::fit(const char *, int32_t length, int32_t max_width) {
+int32_t FixedMeasurer::fit(const char *, int32_t length, int32_t max_width, int32_t *width) {
     ++calls_;
     int32_t advance = current_.ave_char_width;
     int32_t n = advance > 0 ? max_width / advance : length;
     if (n > length) n = length;
+    if (n < 0) n = 0;
     measured_ += n;
-    return n < 0 ? 0 : n;
+    *width = n * advance;
+    return n;
 }
 
 bool FixedMeasurer::controlSize(const HTDocument *document, int32_t element, int32_t *width, int32_t *height) {

@@ -195,9 +195,10 @@ Next LayoutText(Pass &p, Line &l, int32_t i) {
     const int64_t avail = l.right - l.x;
     int32_t fits = -1;  // not even an empty prefix fits when the line is already past its end
     if (avail >= 0) {
-        fits = p.m->fit(text, len, Clamp32(avail));
+        int32_t w = 0;
+        fits = p.m->fit(text, len, Clamp32(avail), &w);
         if (fits >= len) {
-            PlaceWhole(p, l, i, text, len);
+            Place(p, l, i, w, p.m->metrics().height, p.m->metrics().ascent);
             return GO_ON;
         }
     }

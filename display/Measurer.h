@@ -28,8 +28,9 @@ class Measurer {
     virtual void extent(const char *text, int32_t length, int32_t *width, int32_t *height) = 0;
 
     // The largest n ≤ length whose extent is at most max_width (max_width ≥ 0): where a line
-    // of max_width pixels must end. Costs about as much as measuring those n characters.
-    virtual int32_t fit(const char *text, int32_t length, int32_t max_width) = 0;
+    // of max_width pixels must end; *width gets the extent of those n characters. Costs about
+    // as much as measuring them.
+    virtual int32_t fit(const char *text, int32_t length, int32_t max_width, int32_t *width) = 0;
 
     // The current size of the control window of the form field at element, in device pixels;
     // false when the field has none.

@@ -123,7 +123,8 @@ int32_t GdiMeasurer::width(const char *text, int32_t length) {
     return w;
 }
 
-int32_t GdiMeasurer::fit(const char *text, int32_t length, int32_t max_width) {
+int32_t GdiMeasurer::fit(const char *text, int32_t length, int32_t max_width, int32_t *fitted_width) {
+    *fitted_width = 0;
     if (length <= 0 || max_width < 0) return 0;
     // Ask about a piece somewhat longer than the width can hold, growing it while it all fits:
     // the cost follows the answer, not the run's length.
@@ -138,14 +139,25 @@ int32_t GdiMeasurer::fit(const char *text, int32_t length, int32_t max_width) {
             // No answer: count up with single extents.
             fitted = 0;
             while (fitted < asked && width(text, fitted + 1) <= max_width) ++fitted;
+        } else if (fitted == length && size.cx <= max_width) {
+            // The whole text fits, and the one call measured it.
+            *fitted_width = size.cx;
+            return length;
         }
         n = fitted;
         if (n < asked || asked == length) break;
         piece *= 2;
     }
     // Make the answer agree with the extents layout places by.
-    while (n > 0 && width(text, n) > max_width) --n;
-    while (n < length && width(text, n + 1) <= max_width) ++n;
+    int32_t w = width(text, n);
+    while (n > 0 && w > max_width) w = width(text, --n);
+    while (n < length) {
+        int32_t wider = width(text, n + 1);
+        if (wider > max_width) break;
+        ++n;
+        w = wider;
+    }
+    *fitted_width = w;
     return n;
 }
 

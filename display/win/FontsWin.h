@@ -23,7 +23,7 @@ class GdiMeasurer : public Measurer {
     void select(const FontVariant *variant) override;
     const FontMetrics &metrics() const override { return current_; }
     void extent(const char *text, int32_t length, int32_t *width, int32_t *height) override;
-    int32_t fit(const char *text, int32_t length, int32_t max_width) override;
+    int32_t fit(const char *text, int32_t length, int32_t max_width, int32_t *width) override;
     bool controlSize(const HTDocument *document, int32_t element, int32_t *width, int32_t *height) override;
 
     HDC dc() const { return dc_; }

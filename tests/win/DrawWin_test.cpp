@@ -149,7 +149,10 @@ TEST_F(WinDraw, TheMeasurersFitAgreesWithSingleExtents) {
                     if (w > max) break;
                     ++want;
                 }
-                EXPECT_EQ(want, m.fit(text.data(), length, max)) << "style " << style << ", " << length << " characters in " << max;
+                int32_t fitted = -1;
+                EXPECT_EQ(want, m.fit(text.data(), length, max, &fitted)) << "style " << style << ", " << length << " characters in " << max;
+                m.extent(text.data(), want, &w, &h);
+                EXPECT_EQ(w, fitted) << "style " << style << ", " << length << " characters in " << max;
             }
         }
     }
