@@ -11,6 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// <windows.h> brings in imm.h, whose macro of this name would replace the enumerator below in
+// every Win32 file that includes both.
+#ifdef STYLE_DESCRIPTION_SIZE
+#undef STYLE_DESCRIPTION_SIZE
+#endif
+
 enum {
     STYLE_COUNT = 14,            // paragraph styles per sheet
     STYLE_VARIANTS = 16,         // font variants per style, one per combination of format bits

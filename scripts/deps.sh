@@ -9,7 +9,7 @@ packages=(
   # running the Windows programs
   wine wine64 fonts-wine xvfb xauth x11-utils x11-apps fonts-liberation imagemagick
   # tools the scripts use
-  python3 procps psmisc zip unzip netcat-openbsd curl
+  python3 python3-pil procps psmisc zip unzip netcat-openbsd curl
   # servers the tests start
   python3-pyftpdlib
 )

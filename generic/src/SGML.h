@@ -23,7 +23,7 @@ struct HTTag {
 };
 
 struct SGML_dtd {
-    const HTTag *tags;                  // sorted by name; the index is the element number
+    const HTTag *tags;                  // the index is the element number; look-ups need no order
     int number_of_tags;
     const char *const *entity_names;    // sorted; the index is the entity number
     int number_of_entities;

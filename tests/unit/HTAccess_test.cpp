@@ -16,7 +16,6 @@
 
 using namespace streamkit;
 
-extern int g_fakeInitRequestCalls;
 
 namespace {
 
@@ -39,7 +38,7 @@ int FakeLoad(HTRequest *request) {
     bool initialised = false;
     HTList *cur = request->conversions;
     while (auto *p = static_cast<HTPresentation *>(HTList_nextObject(cur)))
-        if (p->rep == HTAtom_for("test/marker")) initialised = true;
+        if (p->rep == HTAtom_for("www/mime")) initialised = true;
     g_attempts.push_back({request, physical ? physical : "", request->method, request->output_format,
                           request->output_stream, HTUsingProxy, initialised});
     size_t n = g_attempts.size() - 1;
@@ -64,7 +63,6 @@ class HTAccessTest : public StreamTest {
         g_attempts.clear();
         g_locations.clear();
         g_result = HT_LOAD_DONE;
-        g_fakeInitRequestCalls = 0;
         HTAccessInit();
         HTRegisterProtocol(&g_http);
         HTRegisterProtocol(&g_gopher);
@@ -242,7 +240,6 @@ TEST_F(HTAccessTest, RedirectionsLoadAgainOnTheSameAnchorAsFreshRequests) {
         EXPECT_EQ(nullptr, g_attempts[i].output_stream);
         EXPECT_TRUE(g_attempts[i].initialised);
     }
-    EXPECT_EQ(2, g_fakeInitRequestCalls);
     EXPECT_EQ(anchor, request->anchor);
     EXPECT_STREQ("http://other/third", anchor->address);
     EXPECT_STREQ("http://other/third", current);

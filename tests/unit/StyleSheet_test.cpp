@@ -219,8 +219,16 @@ TEST_F(StyleSheetTest, SheetsAreFoundByTheirExactName) {
     EXPECT_EQ(named, StyleSheet_find(longName.c_str()));
     EXPECT_EQ(255u, strlen(named->name));
     EXPECT_EQ(mixed, StyleSheet_find("MixedMedium"));
+    // The registry lists them in registration order.
+    ASSERT_EQ(23, StyleSheet_count());
+    EXPECT_EQ(mixed, StyleSheet_at(0));
+    EXPECT_EQ(small, StyleSheet_at(1));
+    EXPECT_EQ(named, StyleSheet_at(22));
+    EXPECT_EQ(nullptr, StyleSheet_at(23));
+    EXPECT_EQ(nullptr, StyleSheet_at(-1));
     StyleSheet_freeAll();
     EXPECT_EQ(nullptr, StyleSheet_find("Small"));
+    EXPECT_EQ(0, StyleSheet_count());
 }
 
 TEST_F(StyleSheetTest, FontsAreMadeOncePerStyleAndFormatFromTheBaseFont) {

@@ -1,0 +1,51 @@
+// HTInit.cpp — the conversions every request may use.
+//
+// Registered in a fixed order at the front of the list, so the later rows are met first:
+// with the choice rule of the stream stack (highest quality, first met on ties) a configured
+// viewer wins over saving, and a viewer for text/html or text/plain wins over the built-in
+// presenters. The viewers are read afresh from the settings file for every request.
+#include "HTInit.h"
+
+#include <cstring>
+
+#include "HTBounded.h"
+#include "HTFWriter.h"
+#include "HTFormat.h"
+#include "HTMIME.h"
+#include "HTML.h"
+#include "HTMLGen.h"
+#include "HTPlain.h"
+#include "Prefs.h"
+#include "Profile.h"
+
+namespace {
+
+void RegisterViewers(HTList *conversions) {
+    const char *file = gApp.settingsFile;
+    for (int n = 0;; ++n) {
+        char key[32], type[63], command[255];
+        HTBoundedFormat(key, sizeof key, "TYPE%d", n);
+        if (PL_GetProfileString("Viewers", key, "", type, sizeof type, file) <= 0) return;
+        PL_GetProfileString("Viewers", type, "", command, sizeof command, file);
+        // A placeholder written as percent, l, s is the same as "%s".
+        if (char *percent = strchr(command, '%'))
+            if (percent[1] == 'l') memmove(percent + 1, percent + 2, strlen(percent + 2) + 1);
+        if (!command[0]) HTBoundedCopy(command, sizeof command, "mplayer %s");
+        HTSetPresentation(conversions, type, command, 1.0f, 3.0f, 0.0f);
+    }
+}
+
+}  // namespace
+
+void HTFormat_initRequest(HTList *conversions) {
+    if (!conversions) return;
+    HTSetConversion(conversions, "www/mime", "*/*", HTMIMEConvert, 1.0f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "text/html", "text/x-c", HTMLToC, 0.5f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "text/html", "text/plain", HTMLToPlain, 0.5f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "text/html", "www/present", HTMLPresent, 1.0f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "text/plain", "text/html", PlainToHTML, 1.0f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "text/plain", "www/present", HTPlain_new, 1.0f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "*/*", "www/present", SaveLocally, 0.3f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "*/*", "www/unknown", SaveLocally, 0.3f, 0.0f, 0.0f);
+    RegisterViewers(conversions);
+}

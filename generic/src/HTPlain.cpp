@@ -1,0 +1,101 @@
+// HTPlain.cpp — the plain-text stream: text/plain shown as one preformatted block.
+//
+// Every byte goes straight to the document builder in the PRE style; the stream itself only
+// counts bytes for the progress gauge.
+#include "HTPlain.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "ERR.h"
+#include "HTAccess.h"
+#include "HTDocument.h"
+#include "WAIT.h"
+
+namespace {
+
+const int kStylePre = 11;
+
+struct PlainStream : HTSink {
+    HTDocHandle document;
+    HTSink *target;  // ended with the stream; null for documents on screen
+    int64_t expected;  // at most INT32_MAX, the range of the gauge
+    int64_t count;
+    bool full_reported;
+};
+
+void Report(PlainStream *me) {
+    if (HTInterrupted) return;
+    int current = -1;
+    // The full length is reported once: the progress routine pumps on every call at or
+    // beyond its total, and an announced length may be too short.
+    if (me->expected > 0 && !me->full_reported) {
+        if (me->count < me->expected) {
+            current = static_cast<int>(me->count);
+        } else {
+            current = static_cast<int>(me->expected);
+            me->full_reported = true;
+        }
+    }
+    if (WAIT_Update(current)) HTInterrupted = 1;
+}
+
+void PlainPutCharacter(HTSink *sink, char c) {
+    PlainStream *me = static_cast<PlainStream *>(sink);
+    ++me->count;
+    HTDocument_appendCharacter(me->document, c);
+    Report(me);
+}
+
+void PlainPutString(HTSink *sink, const char *s) {
+    if (!s) return;
+    PlainStream *me = static_cast<PlainStream *>(sink);
+    me->count += static_cast<int64_t>(strlen(s));
+    HTDocument_appendText(me->document, s);
+    Report(me);
+}
+
+void PlainPutBlock(HTSink *sink, const char *b, int len) {
+    PlainStream *me = static_cast<PlainStream *>(sink);
+    if (len <= 0) return;
+    me->count += len;
+    for (int i = 0; i < len; ++i) HTDocument_appendCharacter(me->document, b[i]);
+    Report(me);
+}
+
+void PlainFree(HTSink *sink) {
+    PlainStream *me = static_cast<PlainStream *>(sink);
+    HTDocument_endAppend(me->document);
+    if (me->target) me->target->isa->free(me->target);
+    free(me);
+}
+
+void PlainAbort(HTSink *sink, int error) {
+    PlainStream *me = static_cast<PlainStream *>(sink);
+    HTDocument_abort(me->document, error);
+    if (me->target) me->target->isa->abort(me->target, error);
+    free(me);
+}
+
+const HTSinkClass kPlainClass = {
+    "PlainText", PlainFree, PlainAbort, PlainPutCharacter, PlainPutString, PlainPutBlock,
+};
+
+}  // namespace
+
+HTSink *HTPlain_new(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target) {
+    PlainStream *me = static_cast<PlainStream *>(calloc(1, sizeof(PlainStream)));
+    if (!me) {
+        ERR_OutOfMemory("HTPlain", "HTPlain_new");
+        return nullptr;
+    }
+    me->isa = &kPlainClass;
+    me->target = target;
+    me->document = HTDocument_new(request ? request->anchor : nullptr, request);
+    HTDocument_beginAppend(me->document);
+    HTDocument_setStyle(me->document, kStylePre);
+    me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
+    if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));
+    return me;
+}

@@ -1,0 +1,738 @@
+// SGML.cpp — the SGML parser: bytes in, elements, entities and text out to a markup sink.
+//
+// One state machine takes every byte. Each byte is also copied into the page-source buffer of
+// the current load (with a CR before every LF, as View Source shows it) and counted for the
+// progress gauge. Runs of plain text that need no decision are handed to the sink as blocks,
+// which is what keeps large pages fast; the sink sees the same bytes in the same order.
+//
+// The open-element stack holds only elements with content (never EMPTY or CHARACTER ones), and
+// an end tag closes an element only when it is the one on top.
+#include "SGML.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "ByteBuffer.h"
+#include "ERR.h"
+#include "HTAccess.h"
+#include "WAIT.h"
+
+namespace {
+
+enum State {
+    InText,
+    InLiteral,
+    InTagName,
+    AfterTagName,
+    InAttrName,
+    AfterAttrName,
+    AfterEquals,
+    InAttrValue,
+    AfterAmpersand,
+    InCharRef,
+    InSingleQuoted,
+    InDoubleQuoted,
+    InEndTag,
+    InEntityName,
+    InJunkTag,
+};
+
+// Contents code of the kind that recognises entities but is not an element of ours.
+const int kContentsRCData = 3;
+
+// Bytes taken between two progress reports in a block. The progress routine throttles itself
+// to one pump per 10 ms; the copy loops test the cancel flag only between blocks, so reporting
+// once per slice of a block is as prompt as reporting per byte.
+const int kProgressSlice = 4096;
+
+const size_t kFirstTokenSize = 128;
+
+struct Parser : HTSink {
+    const SGML_dtd *dtd;
+    HTMarkupSink *target;
+    HTMarkupSinkClass actions;  // a copy of the target's class
+
+    State state;
+
+    // The current name or value. Always one byte of room beyond size for the terminator.
+    char *token;
+    size_t token_size;
+    size_t token_capacity;
+    bool token_lost;  // memory ran out: the rest of the document's long tokens are cut
+
+    const HTTag *tag;  // the current element
+    int tag_number;
+    int attribute;     // -1 for none
+    char present[SGML_MAX_ATTRIBUTES];
+    char *value[SGML_MAX_ATTRIBUTES];
+
+    int *open;  // element numbers of the open-element stack, bottom first
+    int open_depth;
+    int open_capacity;
+    // Cached from the top of the stack: where entities count and where text ends only at the
+    // element's own end tag.
+    bool entities_active;
+    bool literal_top;
+    size_t top_name_length;
+
+    int64_t count;
+    int64_t expected;  // at most INT32_MAX, the range of the gauge
+    bool full_reported;
+
+    ByteBuffer *source;
+    bool source_lost;
+
+    // Element and entity numbers in name order, so lookups never depend on the order of the
+    // tables themselves.
+    int *tag_order;
+    int *entity_order;
+    // Where the element names with each first byte begin in tag_order (257 entries), so a
+    // look-up searches only the few names that share the token's first letter.
+    int *tag_first;
+};
+
+inline bool IsAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+inline unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+// Names in the tables are upper case, so a token is folded once and then compared exactly.
+void FoldToUpper(char *s) {
+    for (; *s; ++s) *s = static_cast<char>(Upper(static_cast<unsigned char>(*s)));
+}
+
+// strcmp for the short names of the tables, without the cost of a library call.
+inline int CompareNames(const char *a, const char *b) {
+    while (*a && *a == *b) ++a, ++b;
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
+
+// ---- the token ----
+
+void TokenGrow(Parser *me, char c) {
+    if (me->token_lost) return;
+    size_t capacity = me->token_capacity * 2;
+    char *grown = capacity > me->token_capacity ? static_cast<char *>(realloc(me->token, capacity)) : nullptr;
+    if (!grown) {
+        // One report per document: a box for every byte of a huge value would bury the user.
+        me->token_lost = true;
+        ERR_OutOfMemory("HTChunk", "HTChunkPutc");
+        return;
+    }
+    me->token = grown;
+    me->token_capacity = capacity;
+    me->token[me->token_size++] = c;
+}
+
+inline void TokenPut(Parser *me, char c) {
+    if (me->token_size + 1 < me->token_capacity)
+        me->token[me->token_size++] = c;
+    else
+        TokenGrow(me, c);
+}
+
+// Appends a run of bytes: the same as TokenPut for each, in one copy.
+void TokenAppend(Parser *me, const char *b, size_t n) {
+    if (n == 0) return;
+    if (n >= me->token_capacity - me->token_size && !me->token_lost) {
+        size_t capacity = me->token_capacity;
+        while (capacity > 0 && n >= capacity - me->token_size)
+            capacity = capacity * 2 > capacity ? capacity * 2 : 0;  // 0: no size is large enough
+        char *grown = capacity ? static_cast<char *>(realloc(me->token, capacity)) : nullptr;
+        if (grown) {
+            me->token = grown;
+            me->token_capacity = capacity;
+        } else {
+            me->token_lost = true;
+            ERR_OutOfMemory("HTChunk", "HTChunkPutc");
+        }
+    }
+    size_t room = me->token_capacity - 1 - me->token_size;
+    if (n > room) n = room;
+    memcpy(me->token + me->token_size, b, n);
+    me->token_size += n;
+}
+
+inline void TokenClear(Parser *me) { me->token_size = 0; }
+
+inline char *TokenText(Parser *me) {
+    me->token[me->token_size] = '\0';
+    return me->token;
+}
+
+// Fills order with 0..n-1 sorted by the names (insertion sort: the tables are nearly sorted).
+template <typename NameOf, typename Compare>
+void SortNumbers(int *order, int n, NameOf name_of, Compare compare) {
+    for (int i = 0; i < n; ++i) {
+        int j = i;
+        while (j > 0 && compare(name_of(order[j - 1]), name_of(i)) > 0) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = i;
+    }
+}
+
+template <typename NameOf, typename Compare>
+int Find(const int *order, int n, const char *key, NameOf name_of, Compare compare) {
+    int low = 0, high = n;
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        int diff = compare(key, name_of(order[middle]));
+        if (diff == 0) return order[middle];
+        if (diff < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return -1;
+}
+
+// Looks the token up as an element name, ignoring case (the token is folded in place).
+int FindElement(Parser *me) {
+    char *name = TokenText(me);
+    FoldToUpper(name);
+    const HTTag *tags = me->dtd->tags;
+    unsigned char first = static_cast<unsigned char>(name[0]);
+    int begin = me->tag_first[first], end = me->tag_first[first + 1];
+    return Find(me->tag_order + begin, end - begin, name, [tags](int i) { return tags[i].name; },
+                CompareNames);
+}
+
+// Looks the token up as an entity name, letter case included.
+int FindEntity(Parser *me) {
+    const char *const *names = me->dtd->entity_names;
+    return Find(me->entity_order, me->dtd->number_of_entities, TokenText(me),
+                [names](int i) { return names[i]; }, CompareNames);
+}
+
+// Looks the token up among the current element's attributes, ignoring case.
+int FindAttribute(Parser *me) {
+    char *name = TokenText(me);
+    FoldToUpper(name);
+    const HTTag *tag = me->tag;
+    int low = 0, high = tag->number_of_attributes;
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        int diff = CompareNames(name, tag->attributes[middle]);
+        if (diff == 0) return middle;
+        if (diff < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return -1;
+}
+
+// ---- the open-element stack ----
+
+void NoteTop(Parser *me) {
+    if (me->open_depth == 0) {
+        me->entities_active = true;
+        me->literal_top = false;
+        return;
+    }
+    const HTTag &top = me->dtd->tags[me->open[me->open_depth - 1]];
+    me->entities_active = top.contents == SGML_MIXED || static_cast<int>(top.contents) == kContentsRCData;
+    me->literal_top = top.contents == SGML_LITERAL;
+    me->top_name_length = strlen(top.name);
+}
+
+void Push(Parser *me, int element) {
+    if (me->open_depth == me->open_capacity) {
+        int capacity = me->open_capacity ? me->open_capacity * 2 : 16;
+        int *grown = capacity > me->open_capacity
+                         ? static_cast<int *>(realloc(me->open, static_cast<size_t>(capacity) * sizeof(int)))
+                         : nullptr;
+        if (!grown) {
+            ERR_OutOfMemory("SGML", "start_element");
+            return;
+        }
+        me->open = grown;
+        me->open_capacity = capacity;
+    }
+    me->open[me->open_depth++] = element;
+    NoteTop(me);
+}
+
+// ---- elements ----
+
+void StartElement(Parser *me) {
+    me->actions.start_element(me->target, me->tag_number, me->present, me->value);
+    if (me->tag->contents != SGML_EMPTY && me->tag->contents != SGML_CHARACTER) Push(me, me->tag_number);
+}
+
+void EndElement(Parser *me, int element) {
+    const HTTag &tag = me->dtd->tags[element];
+    if (tag.contents == SGML_EMPTY) return;
+    if (tag.contents == SGML_CHARACTER) {
+        me->actions.end_element(me->target, element);
+        return;
+    }
+    if (me->open_depth == 0 || me->open[me->open_depth - 1] != element) return;
+    --me->open_depth;
+    NoteTop(me);
+    me->actions.end_element(me->target, element);
+}
+
+void BeginTag(Parser *me, int element) {
+    me->tag = &me->dtd->tags[element];
+    me->tag_number = element;
+    int n = me->tag->number_of_attributes;
+    if (n > SGML_MAX_ATTRIBUTES) n = SGML_MAX_ATTRIBUTES;
+    // A value left from an earlier tag must never reach a sink that forgets the present flag.
+    for (int i = 0; i < n; ++i) {
+        me->present[i] = 0;
+        free(me->value[i]);
+        me->value[i] = nullptr;
+    }
+    TokenClear(me);
+    me->attribute = -1;
+}
+
+void NameAttribute(Parser *me) {
+    int i = FindAttribute(me);
+    if (i < 0 || i >= SGML_MAX_ATTRIBUTES) {
+        me->attribute = -1;
+        return;
+    }
+    me->attribute = i;
+    me->present[i] = 1;
+    free(me->value[i]);
+    me->value[i] = nullptr;
+}
+
+void SetValue(Parser *me) {
+    if (me->attribute == -1) return;
+    size_t n = me->token_size;
+    char *copy = static_cast<char *>(malloc(n + 1));
+    if (copy) {
+        memcpy(copy, me->token, n);
+        copy[n] = '\0';
+    } else {
+        ERR_OutOfMemory("SGML", "attribute value");
+    }
+    me->value[me->attribute] = copy;
+    me->attribute = -1;
+}
+
+void PutEntityOrText(Parser *me, char c) {
+    int entity = FindEntity(me);
+    if (entity >= 0) {
+        me->actions.put_entity(me->target, entity);
+        return;
+    }
+    me->actions.put_character(me->target, '&');
+    for (size_t i = 0; i < me->token_size; ++i) me->actions.put_character(me->target, me->token[i]);
+    me->actions.put_character(me->target, c);
+}
+
+void PutCharacterReference(Parser *me) {
+    // Only the low byte is used, so the number is kept modulo 256 (plus whether it is 0).
+    unsigned low = 0;
+    bool nonzero = false;
+    for (size_t i = 0; i < me->token_size && me->token[i] >= '0' && me->token[i] <= '9'; ++i) {
+        unsigned digit = static_cast<unsigned>(me->token[i] - '0');
+        low = (low * 10 + digit) & 0xFF;
+        nonzero = nonzero || digit != 0;
+    }
+    if (nonzero) me->actions.put_character(me->target, static_cast<char>(low));
+}
+
+// ---- the machine ----
+
+void Step(Parser *me, unsigned char c) {
+    switch (me->state) {
+    case InText:
+        if (c == '&' && me->entities_active) {
+            TokenClear(me);
+            me->state = AfterAmpersand;
+        } else if (c == '<') {
+            TokenClear(me);
+            me->state = me->literal_top ? InLiteral : InTagName;
+        } else {
+            me->actions.put_character(me->target, static_cast<char>(c));
+        }
+        break;
+
+    case InLiteral: {
+        TokenPut(me, static_cast<char>(c));
+        size_t k = me->token_size;
+        const char *name = me->dtd->tags[me->open[me->open_depth - 1]].name;
+        // The byte expected next: the slash, then the name, then its terminating NUL.
+        int expected = k == 1 ? '/' : -1;
+        if (k >= 2 && k - 2 <= me->top_name_length) expected = static_cast<unsigned char>(name[k - 2]);
+        if (Upper(c) == expected) break;
+        if (c == '>' && k - 2 == me->top_name_length) {
+            EndElement(me, me->open[me->open_depth - 1]);
+            TokenClear(me);
+            me->attribute = -1;
+        } else {
+            me->actions.put_character(me->target, '<');
+            for (size_t i = 0; i < me->token_size; ++i) me->actions.put_character(me->target, me->token[i]);
+        }
+        me->state = InText;
+        break;
+    }
+
+    case InTagName:
+        if (IsAlnum(c)) {
+            TokenPut(me, static_cast<char>(c));
+        } else if (c == '/') {
+            me->state = InEndTag;
+        } else {
+            int element = FindElement(me);
+            if (element < 0) {
+                me->state = c == '>' ? InText : InJunkTag;
+                break;
+            }
+            BeginTag(me, element);
+            if (c == '>') {
+                StartElement(me);
+                me->state = InText;
+            } else {
+                me->state = AfterTagName;
+            }
+        }
+        break;
+
+    case AfterTagName:
+        if (c <= ' ') break;
+        if (c == '>') {
+            StartElement(me);
+            me->state = InText;
+        } else {
+            TokenPut(me, static_cast<char>(c));
+            me->state = InAttrName;
+        }
+        break;
+
+    case InAttrName:
+        if (c > ' ' && c != '=' && c != '>') {
+            TokenPut(me, static_cast<char>(c));
+            break;
+        }
+        NameAttribute(me);
+        TokenClear(me);
+        if (c == '>') {
+            StartElement(me);
+            me->state = InText;
+        } else {
+            me->state = c == '=' ? AfterEquals : AfterAttrName;
+        }
+        break;
+
+    case AfterAttrName:
+        if (c <= ' ') break;
+        if (c == '>') {
+            StartElement(me);
+            me->state = InText;
+        } else if (c == '=') {
+            me->state = AfterEquals;
+        } else {
+            TokenPut(me, static_cast<char>(c));
+            me->state = InAttrName;
+        }
+        break;
+
+    case AfterEquals:
+        if (c <= ' ') break;
+        if (c == '\'') {
+            me->state = InSingleQuoted;
+        } else if (c == '"') {
+            me->state = InDoubleQuoted;
+        } else if (c == '>') {
+            StartElement(me);
+            me->state = InText;
+        } else {
+            TokenPut(me, static_cast<char>(c));
+            me->state = InAttrValue;
+        }
+        break;
+
+    case InAttrValue:
+        if (c > ' ' && c != '>') {
+            TokenPut(me, static_cast<char>(c));
+            break;
+        }
+        SetValue(me);
+        TokenClear(me);
+        if (c == '>') {
+            StartElement(me);
+            me->state = InText;
+        } else {
+            me->state = AfterTagName;
+        }
+        break;
+
+    case InSingleQuoted:
+    case InDoubleQuoted:
+        if (c == (me->state == InSingleQuoted ? '\'' : '"')) {
+            SetValue(me);
+            TokenClear(me);
+            me->state = AfterTagName;
+        } else {
+            TokenPut(me, static_cast<char>(c));
+        }
+        break;
+
+    case AfterAmpersand:
+        if (c == '#') {
+            me->state = InCharRef;
+            break;
+        }
+        me->state = InEntityName;
+        // The byte is the first of the name.
+        [[fallthrough]];
+    case InEntityName:
+        if (IsAlnum(c)) {
+            TokenPut(me, static_cast<char>(c));
+            break;
+        }
+        PutEntityOrText(me, static_cast<char>(c));
+        me->state = InText;
+        break;
+
+    case InCharRef:
+        if (IsAlnum(c)) {
+            TokenPut(me, static_cast<char>(c));
+            break;
+        }
+        PutCharacterReference(me);
+        me->state = InText;
+        break;
+
+    case InEndTag:
+        if (IsAlnum(c)) {
+            TokenPut(me, static_cast<char>(c));
+            break;
+        }
+        if (me->token_size == 0) {
+            if (me->open_depth > 0) EndElement(me, me->open[me->open_depth - 1]);
+        } else {
+            int element = FindElement(me);
+            if (element >= 0) {
+                me->tag = &me->dtd->tags[element];
+                me->tag_number = element;
+                EndElement(me, element);
+            }
+        }
+        TokenClear(me);
+        me->attribute = -1;
+        me->state = c == '>' ? InText : InJunkTag;
+        break;
+
+    case InJunkTag:
+        if (c == '>') me->state = InText;
+        break;
+    }
+}
+
+// ---- page source and progress ----
+
+void SourceLost(Parser *me) {
+    me->source_lost = true;
+    ERR_OutOfMemory("SGML", "page source");
+}
+
+inline void CopySourceByte(Parser *me, char c) {
+    if (!me->source || me->source_lost) return;
+    if ((c == '\n' && ByteBuffer_putc(me->source, '\r') != 0) || ByteBuffer_putc(me->source, c) != 0)
+        SourceLost(me);
+}
+
+void CopySource(Parser *me, const char *b, size_t len) {
+    if (!me->source || me->source_lost) return;
+    const char *end = b + len;
+    while (b < end) {
+        const char *lf = static_cast<const char *>(memchr(b, '\n', static_cast<size_t>(end - b)));
+        const char *stop = lf ? lf : end;
+        if ((stop > b && ByteBuffer_write(me->source, b, static_cast<int32_t>(stop - b)) != 0) ||
+            (lf && ByteBuffer_write(me->source, "\r\n", 2) != 0)) {
+            SourceLost(me);
+            return;
+        }
+        b = lf ? lf + 1 : end;
+    }
+}
+
+void ReportProgress(Parser *me) {
+    int current = -1;
+    // The progress routine pumps on every call at or beyond its total, so the full length is
+    // reported once; bytes past an announced length that was too short only keep it alive.
+    if (me->expected > 0 && !me->full_reported) {
+        if (me->count < me->expected) {
+            current = static_cast<int>(me->count);
+        } else {
+            current = static_cast<int>(me->expected);
+            me->full_reported = true;
+        }
+    }
+    if (WAIT_Update(current)) HTInterrupted = 1;
+}
+
+// ---- the sink operations ----
+
+void ParserPutCharacter(HTSink *sink, char c) {
+    Parser *me = static_cast<Parser *>(sink);
+    CopySourceByte(me, c);
+    ++me->count;
+    ReportProgress(me);
+    Step(me, static_cast<unsigned char>(c));
+}
+
+// The bytes from p that the current state only collects or skips, handled in one go; returns
+// the first byte that needs a decision of the state machine.
+const char *TakeRun(Parser *me, const char *p, const char *end) {
+    const char *q = p;
+    switch (me->state) {
+    case InTagName:
+    case InEndTag:
+    case InEntityName:
+    case InCharRef:
+        while (q < end && IsAlnum(static_cast<unsigned char>(*q))) ++q;
+        TokenAppend(me, p, static_cast<size_t>(q - p));
+        return q;
+    case InAttrName:
+        while (q < end && static_cast<unsigned char>(*q) > ' ' && *q != '=' && *q != '>') ++q;
+        TokenAppend(me, p, static_cast<size_t>(q - p));
+        return q;
+    case InAttrValue:
+        while (q < end && static_cast<unsigned char>(*q) > ' ' && *q != '>') ++q;
+        TokenAppend(me, p, static_cast<size_t>(q - p));
+        return q;
+    case InSingleQuoted:
+    case InDoubleQuoted:
+        q = static_cast<const char *>(
+            memchr(p, me->state == InSingleQuoted ? '\'' : '"', static_cast<size_t>(end - p)));
+        if (!q) q = end;
+        TokenAppend(me, p, static_cast<size_t>(q - p));
+        return q;
+    case InJunkTag:
+        q = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(end - p)));
+        return q ? q : end;
+    case AfterTagName:
+    case AfterAttrName:
+    case AfterEquals:
+        while (q < end && static_cast<unsigned char>(*q) <= ' ') ++q;
+        return q;
+    default:
+        return p;
+    }
+}
+
+void ParserPutBlock(HTSink *sink, const char *b, int len) {
+    Parser *me = static_cast<Parser *>(sink);
+    while (len > 0) {
+        int slice = len < kProgressSlice ? len : kProgressSlice;
+        CopySource(me, b, static_cast<size_t>(slice));
+        const char *p = b, *end = b + slice;
+        while (p < end) {
+            if (me->state == InText) {
+                const char *run = p;
+                const char *lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
+                p = lt ? lt : end;
+                if (me->entities_active) {
+                    const char *amp =
+                        static_cast<const char *>(memchr(run, '&', static_cast<size_t>(p - run)));
+                    if (amp) p = amp;
+                }
+                if (p > run) me->actions.put_block(me->target, run, static_cast<int>(p - run));
+            } else {
+                p = TakeRun(me, p, end);
+            }
+            if (p == end) break;
+            Step(me, static_cast<unsigned char>(*p++));
+        }
+        me->count += slice;
+        ReportProgress(me);
+        b += slice;
+        len -= slice;
+    }
+}
+
+void ParserPutString(HTSink *sink, const char *s) {
+    if (!s) return;
+    size_t len = strlen(s);
+    while (len > 0) {
+        int part = len > INT32_MAX ? INT32_MAX : static_cast<int>(len);
+        ParserPutBlock(sink, s, part);
+        s += part;
+        len -= static_cast<size_t>(part);
+    }
+}
+
+void Release(Parser *me) {
+    for (char *v : me->value) free(v);
+    free(me->token);
+    free(me->open);
+    free(me);
+}
+
+void ParserFree(HTSink *sink) {
+    Parser *me = static_cast<Parser *>(sink);
+    // Elements still open get no end: the target sees the data end as it is.
+    me->actions.free(me->target);
+    Release(me);
+}
+
+void ParserAbort(HTSink *sink, int error) {
+    Parser *me = static_cast<Parser *>(sink);
+    me->actions.abort(me->target, error);
+    Release(me);
+}
+
+const HTSinkClass kParserClass = {
+    "SGMLParser", ParserFree, ParserAbort, ParserPutCharacter, ParserPutString, ParserPutBlock,
+};
+
+}  // namespace
+
+HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
+    if (!dtd || !target) return nullptr;
+    int tags = dtd->number_of_tags > 0 ? dtd->number_of_tags : 0;
+    int entities = dtd->number_of_entities > 0 ? dtd->number_of_entities : 0;
+    size_t orders = (static_cast<size_t>(tags) + static_cast<size_t>(entities)) * sizeof(int);
+
+    // The record and the two lookup orders are one block.
+    Parser *me = static_cast<Parser *>(calloc(1, sizeof(Parser) + orders + 257 * sizeof(int)));
+    char *token = static_cast<char *>(malloc(kFirstTokenSize));
+    if (!me || !token) {
+        free(me);
+        free(token);
+        ERR_Report(ERR_LOW_MEMORY, "parse the document", nullptr);
+        return nullptr;
+    }
+    me->isa = &kParserClass;
+    me->dtd = dtd;
+    me->target = target;
+    me->actions = *HTMarkupSink_class(target);
+    me->state = InText;
+    me->token = token;
+    me->token_capacity = kFirstTokenSize;
+    me->attribute = -1;
+    NoteTop(me);
+
+    me->tag_order = reinterpret_cast<int *>(me + 1);
+    me->entity_order = me->tag_order + tags;
+    const HTTag *tag_table = dtd->tags;
+    SortNumbers(me->tag_order, tags, [tag_table](int i) { return tag_table[i].name; }, CompareNames);
+    me->tag_first = me->entity_order + entities;
+    for (int b = 0, i = 0; b <= 256; ++b) {
+        while (i < tags && static_cast<unsigned char>(tag_table[me->tag_order[i]].name[0]) < b) ++i;
+        me->tag_first[b] = i;
+    }
+    const char *const *entity_table = dtd->entity_names;
+    SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; },
+                CompareNames);
+
+    me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
+    if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));
+
+    HTLoadContext *context = HTLoadContext_get();
+    me->source = context ? context->page_source : nullptr;
+    if (me->source) ByteBuffer_reset(me->source);
+    return me;
+}

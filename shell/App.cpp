@@ -1,0 +1,280 @@
+// App.cpp — start-up, the main loop and shutdown.
+//
+// Start-up and shutdown are fixed ordered lists, one line per step. The user-interface steps
+// must each succeed; after the frame exists the rest runs without checking, and shutdown runs
+// whatever happened before it. Clean-up functions registered along the way run last, newest
+// first.
+#include "App.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "BHBar.h"
+#include "Buttons.h"
+#include "ERR.h"
+#include "ERRWin.h"
+#include "Frame.h"
+#include "HTAnchor.h"
+#include "HTAtom.h"
+#include "HTBounded.h"
+#include "HTMLWin.h"
+#include "Prefs.h"
+#include "ShellWindows.h"
+#include "StringTable.h"
+#include "StyleSheet.h"
+#include "Toolbar.h"
+#include "WAIT.h"
+#include "WAITWin.h"
+#include "resource.h"
+
+const char APP_NAME[] = "Vorlan";
+const char APP_VENDOR[] = "Pelorix";
+
+namespace {
+
+HINSTANCE g_instance = nullptr;
+int g_border = 1;
+int g_smallScreen = 0;
+int g_win32s = 0;
+int g_majorVersion = 0;
+std::vector<void (*)(void)> *g_atExit = nullptr;
+StringTable *g_tempFiles = nullptr;
+
+// The network binding is not part of the program yet, so no socket library is ever bound.
+int NetworkAvailable() { return 0; }
+
+// The built-in sheet every document falls back on; the sheets of the settings file join it once
+// they are read at start-up.
+void RegisterDefaultStyleSheet() {
+    if (StyleSheet_find(STYLESHEET_DEFAULT_NAME)) return;
+    StyleSheet *sheet = StyleSheet_new();
+    if (!sheet) return;
+    if (StyleSheet_initDefault(sheet) != 0 || StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet) != 0)
+        StyleSheet_free(sheet);
+}
+
+void ShowNoNetworkWarning(HWND frame) {
+    MessageBoxA(frame,
+                "Cannot find support for Windows Sockets.  Your TCP/IP network may not be functioning "
+                "properly.  Proceeding without network support",
+                APP_NAME, MB_OK);
+}
+
+void DeleteTempFiles() {
+    if (!g_tempFiles) return;
+    for (int i = 0; i < StringTable_count(g_tempFiles); ++i) {
+        const char *name = nullptr;
+        if (StringTable_get(g_tempFiles, i, &name, nullptr, nullptr) == 0 && name) DeleteFileA(name);
+    }
+    StringTable_free(g_tempFiles);
+    g_tempFiles = nullptr;
+}
+
+// ---- The splash window. ----
+
+HBITMAP g_splashBitmap = nullptr;
+const UINT_PTR kSplashTimer = 1;
+
+void SplashClassName(char *buf, size_t size) { HTBoundedFormat(buf, size, "%s_Splash", APP_NAME); }
+
+LRESULT CALLBACK SplashProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        BITMAP bm;
+        if (g_splashBitmap && GetObjectA(g_splashBitmap, sizeof bm, &bm)) {
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(memory, g_splashBitmap);
+            BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, old);
+            DeleteDC(memory);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_TIMER:
+        if (wp == kSplashTimer) {
+            KillTimer(hwnd, kSplashTimer);
+            DestroyWindow(hwnd);
+            if (g_splashBitmap) DeleteObject(g_splashBitmap);
+            g_splashBitmap = nullptr;
+            char name[64];
+            SplashClassName(name, sizeof name);
+            UnregisterClassA(name, App_Instance());
+        }
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+HINSTANCE App_Instance(void) { return g_instance ? g_instance : GetModuleHandleA(nullptr); }
+void App_SetInstance(HINSTANCE instance) { g_instance = instance; }
+
+int App_BorderUnit(void) { return g_border; }
+int App_SmallScreen(void) { return g_smallScreen; }
+int App_Win32s(void) { return g_win32s; }
+int App_MajorVersion(void) { return g_majorVersion; }
+
+void App_ReadSystemValues(void) {
+    g_border = GetSystemMetrics(SM_CYBORDER);
+    if (g_border < 1) g_border = 1;
+    g_smallScreen = GetSystemMetrics(SM_CXFULLSCREEN) <= 800;
+    DWORD version = GetVersion();
+    g_win32s = (version & 0x80000000u) != 0;
+    g_majorVersion = static_cast<int>(version & 0xff);
+}
+
+int App_AtExit(void (*cleanup)(void)) {
+    if (!g_atExit) g_atExit = new (std::nothrow) std::vector<void (*)(void)>();
+    if (!g_atExit) {
+        ERR_OutOfMemory("App", "AtExit");
+        return -1;
+    }
+    try {
+        g_atExit->push_back(cleanup);
+    } catch (...) {
+        ERR_OutOfMemory("App", "AtExit");
+        return -1;
+    }
+    return 0;
+}
+
+void App_RunAtExit(void) {
+    if (!g_atExit) return;
+    std::vector<void (*)(void)> *list = g_atExit;
+    g_atExit = nullptr;
+    for (auto it = list->rbegin(); it != list->rend(); ++it)
+        if (*it) (*it)();
+    delete list;
+}
+
+int App_RegisterTempFile(const char *path) {
+    if (!g_tempFiles || !path) return -1;
+    return StringTable_add(g_tempFiles, path, nullptr, 0) >= 0 ? 0 : -1;
+}
+
+int App_InitUserInterface(HINSTANCE instance) {
+    if (BHBar_CreateFont() != 0) return -1;
+    if (Shell_CreateFaceBrush() != 0) return -1;
+    if (Frame_RegisterClass(instance) != 0) return -1;
+    if (GWC_RegisterClass(instance) != 0) return -1;
+    if (URLBar_ComputeMetrics() != 0) return -1;
+    if (Toolbar_RegisterClass(instance) != 0) return -1;
+    if (BHBar_RegisterClass(instance) != 0) return -1;
+    if (HTML_RegisterClass(instance) != 0) return -1;
+    if (PushButton_RegisterClass(instance) != 0) return -1;
+    if (AnimButton_RegisterClass(instance) != 0) return -1;
+    return 0;
+}
+
+int App_TranslateMessage(MSG *msg) {
+    HWND client = CC_MDIClient();
+    if (client && TranslateMDISysAccel(client, msg)) return 1;
+    HWND frame = Shell_FrameWindow();
+    HACCEL table = CC_Accelerators();
+    return frame && table && TranslateAcceleratorA(frame, table, msg);
+}
+
+int App_RunMainLoop(void) {
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (!App_TranslateMessage(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        WAIT_AfterMessage();
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+void App_SaveGlobalHistory(void) {
+    // The global history is not part of the program yet: nothing was loaded, so nothing is
+    // saved, and globhist.htm stays as it is.
+}
+
+void App_Shutdown(void) {
+    App_SaveGlobalHistory();
+    StyleSheet_freeAll();
+    HTAnchor_deleteAll();
+    HTAtom_deleteAll();
+    if (gPrefs.useTemporaryFiles) DeleteTempFiles();
+    App_RunAtExit();
+}
+
+int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show) {
+    ERRWin_Install(instance);
+    WAITWin_Install();
+    WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
+
+    g_instance = instance;
+    Prefs_FindSettingsFile();
+    App_ReadSystemValues();
+    WaitFrame initializing;
+    WaitFrame *base = WAIT_Push(&initializing, 0, "Initializing...");
+    if (previous) ERR_Internal(0, ERR_ID_OWN_FORMAT, "hPrevInstance not NULL");
+    Prefs_ReadCommandLine(args);
+    Prefs_SetDefaults();
+    Prefs_Read();
+    Prefs_ResolveStartAddress();
+    if (!gApp.noSplash) Splash_Show(instance);
+
+    int code = 0;
+    HWND frame = nullptr;
+    if (App_InitUserInterface(instance) == 0) frame = Frame_Create(instance);
+    if (frame) {
+        HTAnchor_initRegistry();
+        RegisterDefaultStyleSheet();
+        if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();
+        ShowWindow(frame, show);
+        UpdateWindow(frame);
+
+        WAIT_Pop(base);
+        if (gApp.network && !NetworkAvailable()) ShowNoNetworkWarning(frame);
+        code = App_RunMainLoop();
+    } else {
+        WAIT_Pop(base);
+    }
+    App_Shutdown();
+    return code;
+}
+
+HWND Splash_Show(HINSTANCE instance) {
+    char name[64], title[64];
+    SplashClassName(name, sizeof name);
+    HTBoundedFormat(title, sizeof title, "%s %s", APP_VENDOR, APP_NAME);
+    g_splashBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_SPLASH));
+    BITMAP bm;
+    if (!g_splashBitmap || !GetObjectA(g_splashBitmap, sizeof bm, &bm)) return nullptr;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = SplashProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        ERR_Internal(GetLastError(), 65286, name);
+        DeleteObject(g_splashBitmap);
+        g_splashBitmap = nullptr;
+        return nullptr;
+    }
+    // The border takes one pixel on each side, so the picture fills the client area exactly.
+    int width = bm.bmWidth + 2, height = bm.bmHeight + 2;
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    HWND splash = CreateWindowExA(WS_EX_TOPMOST, name, title, WS_POPUP | WS_BORDER, x, y, width, height, nullptr,
+                                  nullptr, instance, nullptr);
+    if (!splash) {
+        ERR_Internal(GetLastError(), 65285, name);
+        DeleteObject(g_splashBitmap);
+        g_splashBitmap = nullptr;
+        UnregisterClassA(name, instance);
+        return nullptr;
+    }
+    ShowWindow(splash, SW_SHOWNORMAL);
+    UpdateWindow(splash);
+    SetTimer(splash, kSplashTimer, 3000, nullptr);
+    return splash;
+}

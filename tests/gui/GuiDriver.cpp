@@ -1,0 +1,268 @@
+// GuiDriver.cpp — the black-box driver's workings. See GuiDriver.h.
+#include "GuiDriver.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace gui {
+
+namespace {
+
+std::string Env(const char *name) {
+    const char *v = getenv(name);
+    return v ? v : "";
+}
+
+struct Search {
+    DWORD pid;
+    const char *cls;
+    const char *title;
+    bool visibleOnly;
+    HWND found;
+};
+
+BOOL CALLBACK FindTop(HWND hwnd, LPARAM lp) {
+    Search *s = reinterpret_cast<Search *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != s->pid) return TRUE;
+    if (s->visibleOnly && !IsWindowVisible(hwnd)) return TRUE;
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, s->cls) != 0) return TRUE;
+    if (s->title) {
+        char title[256] = "";
+        GetWindowTextA(hwnd, title, sizeof title);
+        if (strcmp(title, s->title) != 0) return TRUE;
+    }
+    s->found = hwnd;
+    return FALSE;
+}
+
+HWND Find(DWORD pid, const char *cls, const char *title, bool visibleOnly) {
+    Search s{pid, cls, title, visibleOnly, nullptr};
+    EnumWindows(FindTop, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+struct ChildSearch {
+    const char *cls;
+    HWND found;
+};
+
+BOOL CALLBACK FindChildProc(HWND hwnd, LPARAM lp) {
+    ChildSearch *s = reinterpret_cast<ChildSearch *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, s->cls) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string ArtifactsDir() { return WindowsPath(Env("VORLAN_ARTIFACTS")); }
+
+}  // namespace
+
+std::string WindowsPath(const std::string &unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string MakeProgramDir(const std::string &name, const char *ini) {
+    std::string root = WindowsPath(Env("VORLAN_GUI_WORK"));
+    CreateDirectoryA(root.c_str(), nullptr);
+    std::string dir = root + "\\" + name;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    DeleteFileA((dir + "\\pxvorlan.ini").c_str());
+    CopyFileA(WindowsPath(Env("VORLAN_PXVORLAN")).c_str(), (dir + "\\pxvorlan.exe").c_str(), FALSE);
+    if (ini) {
+        std::ofstream out(dir + "\\pxvorlan.ini", std::ios::binary);
+        out << ini;
+    }
+    return dir;
+}
+
+Program::Program(const std::string &dir, const std::string &args) {
+    std::string exe = dir + "\\pxvorlan.exe";
+    std::string line = "\"" + exe + "\" " + args;
+    std::vector<char> buf(line.begin(), line.end());
+    buf.push_back('\0');
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(exe.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
+        process_ = pi.hProcess;
+        id_ = pi.dwProcessId;
+        CloseHandle(pi.hThread);
+        WaitForInputIdle(process_, 10000);
+    }
+}
+
+Program::~Program() {
+    if (!process_) return;
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+}
+
+HWND Program::WaitForWindow(const char *cls, const char *title, int ms) const {
+    DWORD start = GetTickCount();
+    do {
+        if (HWND w = Find(id_, cls, title, true)) return w;
+        Wait(20);
+    } while (static_cast<int>(GetTickCount() - start) < ms);
+    return nullptr;
+}
+
+HWND Program::FindWindowNow(const char *cls) const { return Find(id_, cls, nullptr, false); }
+
+HWND Program::Frame(int ms) const {
+    HWND frame = WaitForWindow("Vorlan_Frame", nullptr, ms);
+    DWORD_PTR result = 0;
+    if (frame) SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(ms), &result);
+    return frame;
+}
+
+int Program::WaitForExit(int ms) const {
+    if (!process_ || WaitForSingleObject(process_, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return static_cast<int>(code);
+}
+
+int Program::Close(int ms) const {
+    if (HWND frame = FindWindowNow("Vorlan_Frame")) PostMessageA(frame, WM_CLOSE, 0, 0);
+    return WaitForExit(ms);
+}
+
+Box WaitForBox(const Program &program, const char *caption, int ms, bool close) {
+    Box box;
+    box.window = program.WaitForWindow("#32770", caption, ms);
+    if (!box.window) return box;
+    box.found = true;
+    Wait(100);  // let the box finish setting itself up
+    box.text = WindowText(GetDlgItem(box.window, 0xFFFF));
+    if (close) {
+        PostMessageA(box.window, WM_COMMAND, IDOK, 0);
+        PostMessageA(box.window, WM_COMMAND, IDCANCEL, 0);
+        DWORD start = GetTickCount();
+        while (IsWindow(box.window) && GetTickCount() - start < 5000) Wait(20);
+    }
+    return box;
+}
+
+std::string WindowText(HWND hwnd) {
+    if (!hwnd) return "";
+    char text[4096] = "";
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &result);
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+HWND FindChild(HWND parent, const char *cls) {
+    ChildSearch s{cls, nullptr};
+    EnumChildWindows(parent, FindChildProc, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+bool BringToFront(HWND window) {
+    for (int i = 0; i < 50; ++i) {
+        SetForegroundWindow(window);
+        if (GetForegroundWindow() == window) return true;
+        Wait(50);
+    }
+    return false;
+}
+
+void Keys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> in;
+    for (WORD k : keys) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = k;
+        in.push_back(i);
+    }
+    for (auto it = keys.end(); it != keys.begin();) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = *--it;
+        i.ki.dwFlags = KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+    Wait(300);
+}
+
+Image Screenshot(const std::string &name) {
+    Image image;
+    std::string base = ArtifactsDir() + "\\" + name;
+    DeleteFileA((base + ".done").c_str());
+    DeleteFileA((base + ".ppm").c_str());
+    { std::ofstream(base + ".request") << name; }
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA((base + ".done").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > 30000) return image;
+        Wait(50);
+    }
+    std::string ppm = ReadFile(base + ".ppm");
+    // Binary PPM: "P6", width, height, maximum value (with "#" comments between them), one
+    // white-space byte, then the pixels.
+    size_t at = 0;
+    auto token = [&]() {
+        std::string t;
+        while (at < ppm.size()) {
+            char c = ppm[at];
+            if (c == '#') {
+                while (at < ppm.size() && ppm[at] != '\n') ++at;
+            } else if (isspace(static_cast<unsigned char>(c))) {
+                if (!t.empty()) break;
+                ++at;
+            } else {
+                t += c;
+                ++at;
+            }
+        }
+        return t;
+    };
+    std::string magic = token();
+    int w = atoi(token().c_str()), h = atoi(token().c_str()), max = atoi(token().c_str());
+    if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return image;
+    size_t offset = at + 1;
+    size_t bytes = static_cast<size_t>(w) * h * 3;
+    if (ppm.size() < offset + bytes) return image;
+    image.width = w;
+    image.height = h;
+    image.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(offset),
+                     ppm.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
+    DeleteFileA((base + ".ppm").c_str());
+    return image;
+}
+
+void Wait(int ms) {
+    DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        Sleep(10);
+    } while (static_cast<int>(GetTickCount() - start) < ms);
+}
+
+}  // namespace gui

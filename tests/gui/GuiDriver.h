@@ -1,0 +1,89 @@
+// GuiDriver.h — drives pxvorlan.exe from outside, as a user would, under Wine.
+//
+// A test gets a program directory of its own (a copy of pxvorlan.exe and the settings file it
+// asks for), starts the program there, finds its windows by class, posts commands, reads window
+// texts, finds message boxes and dialogs by caption, types with SendInput, and asks for
+// screenshots, which the CTest wrapper (run-gui-test) takes with xwd and keeps as artifacts.
+// Every program started is ended when its Program goes out of scope.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gui {
+
+// The Windows form of a Linux path (Wine's drive Z: is the root).
+std::string WindowsPath(const std::string &unixPath);
+
+// A fresh program directory for test name, holding pxvorlan.exe and, unless ini is null,
+// pxvorlan.ini with that content. Returns its Windows path.
+std::string MakeProgramDir(const std::string &name, const char *ini);
+
+std::string ReadFile(const std::string &path);
+
+class Program {
+  public:
+    // Starts pxvorlan.exe of dir with the command-line arguments.
+    Program(const std::string &dir, const std::string &args);
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    bool Started() const { return process_ != nullptr; }
+    DWORD Id() const { return id_; }
+    // The first visible top-level window of the program with this class (and title, unless
+    // null), waiting at most ms; null when none appeared.
+    HWND WaitForWindow(const char *cls, const char *title, int ms) const;
+    // Any top-level window of the program with this class, now (visible or not).
+    HWND FindWindowNow(const char *cls) const;
+    // The frame window, waiting for it (and for the main loop to answer) at most ms.
+    HWND Frame(int ms = 20000) const;
+    // Waits for the program to end; returns its exit code, or -1 when it is still running.
+    int WaitForExit(int ms) const;
+    // Asks the frame to close and waits; returns the exit code or -1.
+    int Close(int ms = 10000) const;
+
+  private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
+struct Box {
+    bool found = false;
+    HWND window = nullptr;
+    std::string text;  // the message text of a message box
+};
+// Waits at most ms for a dialog window (#32770) of the program with caption, and reads its
+// message text. With close, the box is then closed with its OK (or Cancel) button.
+Box WaitForBox(const Program &program, const char *caption, int ms, bool close = true);
+
+// Text of a window of any process (WM_GETTEXT, with a timeout).
+std::string WindowText(HWND hwnd);
+// A child of parent with this class (depth-first), or null.
+HWND FindChild(HWND parent, const char *cls);
+
+// Puts window in front and gives it the keyboard focus; false when that did not happen.
+bool BringToFront(HWND window);
+// Presses the keys in order and releases them in reverse (SendInput).
+void Keys(std::initializer_list<WORD> keys);
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    COLORREF At(int x, int y) const {
+        size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return RGB(rgb[i], rgb[i + 1], rgb[i + 2]);
+    }
+    bool Valid() const { return width > 0 && height > 0; }
+};
+// A screenshot of the Wine desktop (desktop coordinates = screen coordinates), kept as
+// NAME.png among the build's artifacts.
+Image Screenshot(const std::string &name);
+
+// Sleeps ms milliseconds while this thread's own queue is served.
+void Wait(int ms);
+
+}  // namespace gui
