@@ -68,6 +68,17 @@ TEST_F(HTLayoutTest, RunsBreakAfterTheLastSpaceThatFits) {
     }
 }
 
+TEST_F(HTLayoutTest, ALongParagraphIsMeasuredLineByLineNotOverAndOver) {
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) text += (i % 7 ? "word " : "longerword ");
+    Window w;
+    HTDocument *d = Build(w, kPage, [&](HTDocHandle h) { Chars(h, text); });
+    ASSERT_EQ(0, Layout(w, 300));
+    ASSERT_GT(d->count, 2000) << "thousands of lines";
+    // Measuring the rest of the run at every line would be about 2000 times the text.
+    EXPECT_LT(measured(), 3 * int64_t(text.size()));
+}
+
 TEST_F(HTLayoutTest, ASplitRunKeepsItsFirstPartAndLinksTheRestAfterIt) {
     Window w;
     HTDocument *d = Build(w, kPage, [](HTDocHandle h) {

@@ -35,7 +35,10 @@ class LayoutTest : public DocumentTest {
 
         HTLayout_Hooks hooks{};
         hooks.openMeasurer = [](Plan *) -> Measurer * { return new FixedMeasurer; };
-        hooks.closeMeasurer = [](Plan *, Measurer *m) { delete m; };
+        hooks.closeMeasurer = [](Plan *, Measurer *m) {
+            measured() += static_cast<FixedMeasurer *>(m)->measured();
+            delete m;
+        };
         hooks.clientRect = [](Plan *, HTRect *r) {
             *r = client();
             return 1;
@@ -79,6 +82,7 @@ class LayoutTest : public DocumentTest {
     }
 
     static void Clear() {
+        measured() = 0;
         calls().clear();
         records().clear();
         client() = HTRect{0, 0, 400, 300};
@@ -92,6 +96,11 @@ class LayoutTest : public DocumentTest {
     static std::vector<std::string> &calls() {
         static std::vector<std::string> c;
         return c;
+    }
+    // Characters measured by the layouts so far.
+    static int64_t &measured() {
+        static int64_t n;
+        return n;
     }
     static bool &printing() {
         static bool p;
