@@ -62,7 +62,10 @@ enum { FORMAT_BOLD = 1, FORMAT_ITALIC = 2, FORMAT_UNDERLINE = 4, FORMAT_FIXED = 
 enum { ALIGN_BASELINE = 0, ALIGN_TOP = 1, ALIGN_MIDDLE = 2, ALIGN_BOTTOM = 3 };
 
 // Element flags.
-enum { ELEMENT_FLAG_VISITED = 1 };
+enum {
+    ELEMENT_FLAG_VISITED = 1,
+    ELEMENT_FLAG_PLACED = 2,  // layout's own mark: its current pass gave the element a box
+};
 
 struct HTElement {
     HTRect box;               // document coordinates, set by layout

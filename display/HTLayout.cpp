@@ -39,7 +39,7 @@ namespace {
 const char kModule[] = "HTLayout";
 
 // Set on the elements the current pass gave a box; alignment moves only those.
-const uint32_t FLAG_PLACED = 2;
+const uint32_t FLAG_PLACED = ELEMENT_FLAG_PLACED;
 
 HTLayout_Hooks g_hooks{};
 
