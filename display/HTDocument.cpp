@@ -19,6 +19,7 @@
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTForm.h"
+#include "HTLayout.h"
 #include "HTMLDTD.h"
 #include "HTString.h"
 #include "Plan.h"
@@ -1098,6 +1099,7 @@ void HTDocument_free(Plan *window, HTDocument *document) {
             free(c);
         }
     }
+    HTLayout_releaseIndex(document);
     free(document->elements);
     free(document->text);
     ByteBuffer_free(document->source);
