@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "ByteBuffer.h"
 #include "ERR.h"
@@ -22,6 +23,7 @@
 #include "HTLayout.h"
 #include "HTMLDTD.h"
 #include "HTString.h"
+#include "Memory.h"
 #include "Plan.h"
 #include "Prefs.h"
 #include "StringTable.h"
@@ -38,6 +40,11 @@ const size_t ADDRESS_SIZE = 1025;  // the current-address buffer: 1024 character
 
 // The largest text buffer: offsets, lengths and the doubled capacity all stay within int32_t.
 const int64_t kTextLimit = int64_t(1) << 30;
+// The most room reserved ahead from an announced length, and the bytes of content counted for
+// one element.
+const int64_t kTextReserveMax = int64_t(1) << 28;
+const int64_t kElementReserveMax = (int64_t(1) << 26) / int64_t(sizeof(HTElement));
+const int64_t kBytesPerElement = 16;
 
 // How HTDocument_appendCharacter routes a byte.
 enum Mode { MODE_IDLE, MODE_BUILD, MODE_DIVERT };
@@ -132,6 +139,7 @@ bool GrowText(int64_t n, const char *operation) {
         Fail(operation);
         return false;
     }
+    PL_AdviseLargeBlock(text, size_t(capacity));
     d->text = text;
     d->text_capacity = int32_t(capacity);
     return true;
@@ -170,7 +178,8 @@ bool GrowElements() {
         Fail("HTDocument_makeElement");
         return false;
     }
-    memset(elements + d->capacity, 0, size_t(capacity - d->capacity) * sizeof(HTElement));
+    // Every element is cleared when it is made, so the new room is left untouched until then.
+    PL_AdviseLargeBlock(elements, size_t(capacity) * sizeof(HTElement));
     d->elements = elements;
     d->capacity = int32_t(capacity);
     return true;
@@ -514,10 +523,39 @@ bool EnterIntoCache(Plan *window, HTDocument *d, HTDocument *previous) {
     return added == 0;
 }
 
+// Room for the text and the elements of a document whose content has the announced length:
+// most of a page's bytes become text, and a page makes about one element per few dozen bytes,
+// so reserving that much spares the growth on the way. Room that is never touched costs
+// nothing but address space, which is capped.
+int64_t TextReserve() {
+    int64_t announced = HTContentLength;
+    if (announced <= TEXT_START) return TEXT_START;
+    return announced < kTextReserveMax ? announced + 1 : kTextReserveMax;
+}
+
+int64_t ElementReserve() {
+    int64_t elements = HTContentLength / kBytesPerElement;
+    if (elements <= ELEMENTS_START) return ELEMENTS_START;
+    return elements < kElementReserveMax ? elements : kElementReserveMax;
+}
+
+// Takes a block of the reserved size, or of the smallest size when that cannot be had.
+void *Reserve(int64_t *count, int64_t smallest, size_t size) {
+    void *block = malloc(size_t(*count) * size);
+    if (!block && *count > smallest) {
+        *count = smallest;
+        block = malloc(size_t(smallest) * size);
+    }
+    PL_AdviseLargeBlock(block, size_t(*count) * size);
+    return block;
+}
+
 HTDocument *CreateDocument(HTDocAnchor *anchor) {
     auto *d = static_cast<HTDocument *>(calloc(1, sizeof(HTDocument)));
-    char *text = static_cast<char *>(malloc(TEXT_START));
-    auto *elements = static_cast<HTElement *>(calloc(ELEMENTS_START, sizeof(HTElement)));
+    int64_t textCapacity = TextReserve();
+    auto *text = static_cast<char *>(Reserve(&textCapacity, TEXT_START, 1));
+    int64_t elementCapacity = ElementReserve();
+    auto *elements = static_cast<HTElement *>(Reserve(&elementCapacity, ELEMENTS_START, sizeof(HTElement)));
     if (!d || !text || !elements) {
         free(d);
         free(text);
@@ -527,11 +565,12 @@ HTDocument *CreateDocument(HTDocAnchor *anchor) {
     }
     d->anchor = anchor;
     d->text = text;
-    d->text_capacity = TEXT_START;
+    d->text_capacity = int32_t(textCapacity);
     d->width = -1;
-    d->capacity = ELEMENTS_START;
+    d->capacity = int32_t(elementCapacity);
     d->last = -1;
     d->elements = elements;
+    memset(&d->elements[0], 0, sizeof d->elements[0]);  // the others are cleared as they are made
     d->elements[0].next = -1;
     d->sel_start_element = d->sel_start_offset = -1;
     d->sel_end_element = d->sel_end_offset = -1;
@@ -692,6 +731,133 @@ void HTDocument_appendCharacter(HTDocHandle, char c) {
     if (!g.run && !OpenRun()) return;
     PutRunChar(c);
     g.prev = u;
+}
+
+namespace {
+
+// Bytes that need the per-byte rules: white space in flowing text, and in preformatted text
+// the TAB and the line ends (kSpecial[flow][byte]).
+struct SpecialBytes {
+    bool table[2][256];
+    SpecialBytes() : table() {
+        for (int c : {'\t', '\n', '\f', '\r'}) table[0][c] = true;
+        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[1][c] = true;
+    }
+};
+const SpecialBytes kSpecial;
+
+// Eight bytes at a time, the stretch from p that certainly needs no per-byte rule; the byte
+// loops after these calls go on from where they stop. Bytes are tested in parallel inside a
+// 64-bit word, each lane on its own (no carry crosses lanes).
+const uint64_t kOnes = 0x0101010101010101u;
+const uint64_t kHigh = 0x8080808080808080u;
+
+// High bit of every lane whose byte is below n (n at most 0x80).
+inline uint64_t LanesBelow(uint64_t x, unsigned n) {
+    return ~(((x & ~kHigh) + kOnes * (0x80 - n)) | x) & kHigh;
+}
+
+inline uint64_t Load8(const char *p) {
+    uint64_t x;
+    memcpy(&x, p, sizeof x);
+    return x;
+}
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Flowing text: words and single spaces, the first byte no white space.
+const char *FlowingRun(const char *p, const char *end) {
+    if (!kLittleEndian) return p;
+    const char *q = p;
+    uint64_t previousBlank = 0x80;  // lane 0 as if after a blank: a space may not come first
+    while (end - q >= 8) {
+        uint64_t x = Load8(q);
+        uint64_t blank = LanesBelow(x, 0x21);                  // space and every control byte
+        uint64_t space = LanesBelow(x ^ (kOnes * ' '), 1);     // exactly the spaces
+        // A control byte, or a space right after a blank, needs the byte loop.
+        if ((blank & ~space) || (space & ((blank << 8) | previousBlank))) break;
+        previousBlank = blank >> 56;
+        q += 8;
+    }
+    return q;
+}
+
+// Preformatted text: bytes above the line-end and TAB codes.
+const char *PreformattedRun(const char *p, const char *end) {
+    if (!kLittleEndian) return p;
+    const char *q = p;
+    while (end - q >= 8 && !LanesBelow(Load8(q), 0x0E)) q += 8;
+    return q;
+}
+
+// Appends n ordinary bytes to the open run (opened when there is none), as PutRunChar does one
+// by one: a full run continues in a new one. False once building has stopped.
+bool AppendSpan(const char *p, size_t n) {
+    if (!g.run && !OpenRun()) return false;
+    while (n > 0) {
+        if (g.run->text_length == RUN_MAX && !OpenRun()) return false;
+        size_t take = size_t(RUN_MAX - g.run->text_length);
+        if (take > n) take = n;
+        HTDocument *d = g.doc;
+        if (int64_t(d->text_used) + int64_t(take) >= d->text_capacity &&
+            !GrowText(int64_t(take), "HTDocument_appendCharacter"))
+            return false;
+        memcpy(d->text + d->text_used, p, take);
+        d->text_used += int32_t(take);
+        g.run->text_length = uint16_t(g.run->text_length + take);
+        p += take;
+        n -= take;
+    }
+    return true;
+}
+
+}  // namespace
+
+void HTDocument_appendBlock(HTDocHandle h, const char *bytes, size_t n, int newlinesAsSpaces) {
+    if (!bytes) return;
+    const char *p = bytes, *end = bytes + n;
+    while (p < end) {
+        if (g.mode != MODE_BUILD) {
+            for (; p < end; ++p) HTDocument_appendCharacter(h, newlinesAsSpaces && *p == '\n' ? ' ' : *p);
+            return;
+        }
+        const bool *special = kSpecial.table[g.flow ? 1 : 0];
+        const char *q;
+        if (g.flow) {
+            // Flowing text comes out as it goes in while every white-space byte is a single
+            // space after a word: the space is kept and nothing collapses.
+            q = FlowingRun(p, end);
+            bool afterWord = q > p && !special[static_cast<unsigned char>(q[-1])];
+            while (q < end) {
+                unsigned char c = static_cast<unsigned char>(*q);
+                if (special[c]) {
+                    if (c != ' ' || !afterWord) break;
+                    afterWord = false;
+                } else {
+                    afterWord = true;
+                }
+                ++q;
+            }
+        } else {
+            // In preformatted text a line end taken as a space is no line end.
+            bool mapNewline = newlinesAsSpaces != 0;
+            q = PreformattedRun(p, end);
+            while (q < end && !special[static_cast<unsigned char>(*q)] && !(mapNewline && *q == '\n')) ++q;
+        }
+        if (q > p) {
+            if (!AppendSpan(p, size_t(q - p))) {
+                // Building has stopped; the mode says what happens to the rest.
+                if (g.mode == MODE_BUILD) p = q;
+                continue;
+            }
+            if (g.flow) g.line_start = false;
+            g.prev = static_cast<unsigned char>(q[-1]);
+            p = q;
+            continue;
+        }
+        char c = *p++;
+        HTDocument_appendCharacter(h, newlinesAsSpaces && c == '\n' ? ' ' : c);
+    }
 }
 
 void HTDocument_appendText(HTDocHandle h, const char *text) {

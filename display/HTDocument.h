@@ -163,6 +163,9 @@ HTDocHandle HTDocument_new(HTDocAnchor *anchor, HTRequest *request);
 void HTDocument_beginAppend(HTDocHandle h);
 void HTDocument_setStyle(HTDocHandle h, int style);
 void HTDocument_appendCharacter(HTDocHandle h, char c);
+// The same as HTDocument_appendCharacter for each of n bytes, in one call; with
+// newlinesAsSpaces every LF is taken as a space first.
+void HTDocument_appendBlock(HTDocHandle h, const char *bytes, size_t n, int newlinesAsSpaces);
 void HTDocument_appendText(HTDocHandle h, const char *text);
 void HTDocument_beginAnchor(HTDocHandle h, const char *href, const char *name);
 void HTDocument_endAnchor(HTDocHandle h);

@@ -1,7 +1,8 @@
 // TextExport.cpp — the plain-text form of a document.
 //
-// The text is staged in a local block and handed to the buffer in large writes, so the cost per
-// byte is one copy. Progress runs in a frame the user cannot cancel: the export is quick and
+// The text is staged in a local block and handed on in large writes, so the cost per byte is
+// one copy; a caller that only passes the text on (pxdump) gets the pieces directly and never
+// holds the whole. Progress runs in a frame the user cannot cancel: the export is quick and
 // its callers (Copy, Save As) have nothing sensible to do with half a text.
 
 #include "TextExport.h"
@@ -21,7 +22,8 @@ static_assert(sizeof kRule == TEXT_EXPORT_WIDTH + 1, "a rule is one line of dash
 
 class Writer {
   public:
-    explicit Writer(ByteBuffer *out) : out_(out) {}
+    Writer(const char *lineEnd, TextExportWriter write, void *context)
+        : write_(write), context_(context), lineEnd_(lineEnd), lineEndLength_(int32_t(strlen(lineEnd))) {}
 
     bool ok() const { return ok_; }
     int32_t column() const { return column_; }
@@ -31,7 +33,7 @@ class Writer {
         if (n > int32_t(sizeof stage_) - used_) {
             flush();
             if (n >= int32_t(sizeof stage_)) {
-                if (ok_ && ByteBuffer_write(out_, p, n) != 0) ok_ = false;
+                if (ok_ && write_(context_, p, size_t(n)) != 0) ok_ = false;
                 column_ += n;
                 return;
             }
@@ -47,7 +49,7 @@ class Writer {
     }
 
     void lineEnd() {
-        put("\r\n", 2);
+        put(lineEnd_, lineEndLength_);
         column_ = 0;
     }
 
@@ -78,29 +80,34 @@ class Writer {
     }
 
     void flush() {
-        if (used_ > 0 && ok_ && ByteBuffer_write(out_, stage_, used_) != 0) ok_ = false;
+        if (used_ > 0 && ok_ && write_(context_, stage_, size_t(used_)) != 0) ok_ = false;
         used_ = 0;
     }
 
   private:
-    ByteBuffer *out_;
+    TextExportWriter write_;
+    void *context_;
+    const char *lineEnd_;
+    int32_t lineEndLength_;
     bool ok_ = true;
     int32_t column_ = 0;
     int32_t used_ = 0;
     char stage_[32768];
 };
 
+int ToBuffer(void *context, const char *bytes, size_t count) {
+    return ByteBuffer_write(static_cast<ByteBuffer *>(context), bytes, int32_t(count));
+}
+
 }  // namespace
 
-ByteBuffer *HTML_ExportPlainText(const HTDocument *document) {
-    if (!document) return nullptr;
-    ByteBuffer *out = ByteBuffer_new();  // reports when it fails
-    if (!out) return nullptr;
-
+int HTML_WritePlainText(const HTDocument *document, const char *lineEnd, TextExportWriter write,
+                        void *context) {
+    if (!document || !write) return -1;
     WaitFrameGuard frame(0, "Formatting plain text");
     WAIT_SetRange(0, 100, 100);
 
-    Writer w(out);
+    Writer w(lineEnd ? lineEnd : "\r\n", write, context);
     const StyleSheet *sheet = document->style_sheet;
     int64_t count = document->count;
     int64_t number = 0;
@@ -140,7 +147,17 @@ ByteBuffer *HTML_ExportPlainText(const HTDocument *document) {
         }
     }
     w.flush();
-    if (!w.ok()) {
+    return w.ok() ? 0 : -1;
+}
+
+ByteBuffer *HTML_ExportPlainText(const HTDocument *document) {
+    if (!document) return nullptr;
+    ByteBuffer *out = ByteBuffer_new();  // reports when it fails
+    if (!out) return nullptr;
+    // The text is about as long as the document's own; room for it up front spares the growth.
+    int64_t expected = int64_t(document->text_used) + int64_t(document->text_used) / 8 + 1;
+    if (expected > BYTEBUFFER_START && expected < INT32_MAX) ByteBuffer_reserve(out, int32_t(expected));
+    if (HTML_WritePlainText(document, "\r\n", ToBuffer, out) != 0) {
         ByteBuffer_free(out);
         return nullptr;
     }

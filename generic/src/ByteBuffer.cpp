@@ -1,7 +1,9 @@
 // ByteBuffer.cpp — growable, zero-filled byte buffer and form encoding.
 //
 // Growth doubles the storage and happens before the data would take the last byte, which
-// stays zero; a growth that fails changes nothing.
+// stays zero; a growth that fails changes nothing. New storage comes zero-filled from calloc,
+// which for large blocks are fresh pages the system zeroes only when they are first touched,
+// so room that is never written costs nothing.
 
 #include "ByteBuffer.h"
 
@@ -9,25 +11,34 @@
 #include <cstring>
 
 #include "ERR.h"
+#include "Memory.h"
 
 namespace {
 
 const char kModule[] = "ByteBuffer";
+
+// Moves the data into zero-filled storage of capacity bytes; false when it cannot be had.
+bool Resize(ByteBuffer *buffer, int32_t capacity) {
+    char *data = static_cast<char *>(calloc(static_cast<size_t>(capacity), 1));
+    if (!data) return false;
+    PL_AdviseLargeBlock(data, static_cast<size_t>(capacity));
+    // Only the data moves: everything after it is zero in the old storage and the new.
+    memcpy(data, buffer->data, static_cast<size_t>(buffer->length));
+    free(buffer->data);
+    buffer->data = data;
+    buffer->capacity = capacity;
+    return true;
+}
 
 // Doubles the storage (or takes the rest of the 32-bit range). Returns false, with the buffer
 // unchanged, when it cannot.
 bool Grow(ByteBuffer *buffer, const char *operation) {
     int32_t capacity = buffer->capacity <= INT32_MAX / 2 ? buffer->capacity * 2 : INT32_MAX;
     if (capacity <= buffer->capacity) return false;
-    char *data = static_cast<char *>(calloc(static_cast<size_t>(capacity), 1));
-    if (!data) {
+    if (!Resize(buffer, capacity)) {
         ERR_OutOfMemory(kModule, operation);
         return false;
     }
-    memcpy(data, buffer->data, static_cast<size_t>(buffer->capacity));
-    free(buffer->data);
-    buffer->data = data;
-    buffer->capacity = capacity;
     return true;
 }
 
@@ -56,6 +67,12 @@ void ByteBuffer_free(ByteBuffer *buffer) {
     if (!buffer) return;
     free(buffer->data);
     free(buffer);
+}
+
+int ByteBuffer_reserve(ByteBuffer *buffer, int32_t capacity) {
+    if (!buffer) return -1;
+    if (capacity <= buffer->capacity) return 0;
+    return Resize(buffer, capacity) ? 0 : -1;
 }
 
 int ByteBuffer_putc(ByteBuffer *buffer, int byte) {

@@ -21,6 +21,12 @@ ByteBuffer *ByteBuffer_new(void);
 // Frees the storage and the buffer (null is fine).
 void ByteBuffer_free(ByteBuffer *buffer);
 
+// Makes room for capacity bytes in all (one of them the zero after the data) without writing
+// anything, so that data of a known size goes in without a growth on the way. Returns 0, or -1
+// when the room cannot be had; the buffer is then unchanged and nothing is reported, since
+// writing still grows it as needed.
+int ByteBuffer_reserve(ByteBuffer *buffer, int32_t capacity);
+
 // Appends one byte. Returns 0, or -1 when the storage cannot grow (the buffer is unchanged).
 int ByteBuffer_putc(ByteBuffer *buffer, int byte);
 

@@ -364,6 +364,8 @@ void HTUserInterface_set(const HTUserInterface *ui) {
     if (ui->choose_save_file) g_ui.choose_save_file = ui->choose_save_file;
 }
 
+HTUserInterface HTUserInterface_get() { return g_ui; }
+
 void HTAlert(const char *text) { g_ui.alert(text ? text : ""); }
 int HTConfirm(const char *text) { return g_ui.confirm(text ? text : "") ? 1 : 0; }
 char *HTPrompt(const char *message, const char *deflt) {

@@ -101,6 +101,7 @@ struct HTUserInterface {
     int (*choose_save_file)(const char *default_name, const char *title, char *path, size_t size);
 };
 void HTUserInterface_set(const HTUserInterface *ui);  // null restores the defaults
+HTUserInterface HTUserInterface_get();                // the hooks in force, defaults included
 
 void HTAlert(const char *text);
 int HTConfirm(const char *text);

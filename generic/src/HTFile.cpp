@@ -218,6 +218,8 @@ char *LocalName(const char *address) {
     return result;
 }
 
+const size_t kReadBufferSize = 65536;
+
 bool SameText(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
 
 // Opens a regular file for reading; a directory counts as not openable.
@@ -227,6 +229,8 @@ FILE *OpenForReading(const char *name, bool text, int64_t *size) {
     if (std::filesystem::is_directory(path, ec)) return nullptr;
     FILE *fp = fopen(name, text ? "rt" : "rb");
     if (!fp) return nullptr;
+    // The copy takes 4 KB at a time; a larger stream buffer reads the file in fewer calls.
+    setvbuf(fp, nullptr, _IOFBF, kReadBufferSize);
     uintmax_t n = std::filesystem::file_size(path, ec);
     *size = ec || n > static_cast<uintmax_t>(INT64_MAX) ? 0 : static_cast<int64_t>(n);
     return fp;

@@ -45,6 +45,7 @@ struct StackEntry {
 struct HTMLStream : HTMarkupSink {
     HTRequest *request;
     HTDocAnchor *anchor;
+    char *base;  // the anchor's address once a link needed it, or null
     HTDocHandle document;
     bool document_made;
 
@@ -139,29 +140,28 @@ void TitlePut(HTMLStream *me, char c) {
     if (me->title.size == before) me->title_lost = true;  // reported once by the chunk
 }
 
-void FlowingCharacter(HTMLStream *me, char c) {
-    if (me->style_pending) {
-        if (c == '\n' || c == ' ') return;
-        ApplyStyle(me);
-    }
-    HTDocument_appendCharacter(Document(me), c == '\n' ? ' ' : c);
-}
-
+// Runs of text go to the builder in one call, with the same effect as one byte at a time. In
+// flowing text a line end counts as a space, and white space before a pending style makes none.
 void PutCharacters(HTMLStream *me, const char *b, size_t len) {
     switch (ModeOf(me)) {
     case TEXT_DROPPED:
         return;
-    case TEXT_PREFORMATTED: {
-        HTDocHandle document = Document(me);
-        for (size_t i = 0; i < len; ++i) HTDocument_appendCharacter(document, b[i]);
+    case TEXT_PREFORMATTED:
+        HTDocument_appendBlock(Document(me), b, len, 0);
         return;
-    }
     case TEXT_TITLE:
         for (size_t i = 0; i < len; ++i) TitlePut(me, b[i]);
         return;
-    case TEXT_FLOWING:
-        for (size_t i = 0; i < len; ++i) FlowingCharacter(me, b[i]);
+    case TEXT_FLOWING: {
+        size_t i = 0;
+        if (me->style_pending) {
+            while (i < len && (b[i] == '\n' || b[i] == ' ')) ++i;
+            if (i == len) return;
+            ApplyStyle(me);
+        }
+        HTDocument_appendBlock(Document(me), b + i, len - i, 1);
         return;
+    }
     }
 }
 
@@ -189,12 +189,11 @@ bool Stackable(int element) {
     return contents != SGML_EMPTY && contents != SGML_CHARACTER;
 }
 
-// An address made absolute against the document's own address. New string or null.
+// An address made absolute against the document's own address. New string or null. The
+// document's address is taken once: it cannot change while its content streams in.
 char *Absolute(HTMLStream *me, const char *address, int parts) {
-    char *base = HTAnchor_address(me->anchor);
-    char *result = HTParse(address, base ? base : "", parts);
-    free(base);
-    return result;
+    if (!me->base) me->base = HTAnchor_address(me->anchor);
+    return HTParse(address, me->base ? me->base : "", parts);
 }
 
 void StartAnchor(HTMLStream *me, const char *href, const char *name) {
@@ -436,6 +435,7 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
 // ---- the end ----
 
 void ReleaseStream(HTMLStream *me) {
+    free(me->base);
     free(me->title.data);
     free(me);
 }

@@ -60,7 +60,7 @@ void PlainPutBlock(HTSink *sink, const char *b, int len) {
     PlainStream *me = static_cast<PlainStream *>(sink);
     if (len <= 0) return;
     me->count += len;
-    for (int i = 0; i < len; ++i) HTDocument_appendCharacter(me->document, b[i]);
+    HTDocument_appendBlock(me->document, b, size_t(len), 0);
     Report(me);
 }
 

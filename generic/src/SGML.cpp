@@ -733,6 +733,12 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
 
     HTLoadContext *context = HTLoadContext_get();
     me->source = context ? context->page_source : nullptr;
-    if (me->source) ByteBuffer_reset(me->source);
+    if (me->source) {
+        ByteBuffer_reset(me->source);
+        // Room for the announced bytes and the CR added before each LF, so that a large page
+        // is copied once rather than again at every growth.
+        int64_t room = me->expected + me->expected / 16 + 2;
+        if (me->expected > 0 && room < INT32_MAX) ByteBuffer_reserve(me->source, static_cast<int32_t>(room));
+    }
     return me;
 }

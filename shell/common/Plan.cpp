@@ -1,20 +1,39 @@
-// Plan.cpp — the portable half of the document-window record: its creation with an empty
-// history and document cache, the window list, the release of everything it owns, and the
-// layout rectangle.
+// Plan.cpp — the portable half of the document-window record: its creation with its three
+// requests, an empty history and document cache, the window list, the release of everything it
+// owns, and the layout rectangle.
 //
-// The window itself, its requests and the rest of closing belong to the shell; a Plan without
-// a window (the tools, the tests) goes through the same code.
+// The window itself and the rest of closing belong to the shell; a Plan without a window (the
+// tools, the tests) goes through the same code.
 
 #include "Plan.h"
 
 #include <cstdlib>
 
 #include "ERR.h"
+#include "HTAccess.h"
+#include "HTInit.h"
 
 namespace {
 
 Plan *g_windows = nullptr;  // newest first
 void (*g_layoutRectHook)(Plan *window, HTRect *rect) = nullptr;
+
+// A request with the library's conversions and the given output format; null when out of memory
+// (reported by HTRequest_new).
+HTRequest *NewRequest(HTFormat output) {
+    HTRequest *request = HTRequest_new();
+    if (!request) return nullptr;
+    HTFormat_initRequest(request->conversions);
+    request->output_format = output;
+    return request;
+}
+
+void DeleteRequests(Plan *plan) {
+    HTRequest_delete(plan->page_request);
+    HTRequest_delete(plan->image_request);
+    HTRequest_delete(plan->post_request);
+    plan->page_request = plan->image_request = plan->post_request = nullptr;
+}
 
 }  // namespace
 
@@ -27,8 +46,18 @@ Plan *Plan_new(int kind) {
     if (kind == PLAN_KIND_HTML) {
         plan->kind = PLAN_KIND_HTML;
         plan->history = HTList_new();
-        if (!plan->history || StringTable_init(&plan->document_cache) != 0) {  // both report
+        plan->page_request = NewRequest(WWW_PRESENT());
+        plan->image_request = NewRequest(WWW_INLINE_IMAGE());
+        plan->post_request = NewRequest(WWW_PRESENT());
+        if (plan->post_request) {
+            plan->post_request->method = METHOD_POST;
+            plan->post_request->post_content_type = HTAtom_for("application/x-www-form-urlencoded");
+        }
+        // Every step reports its own failure.
+        if (!plan->history || !plan->page_request || !plan->image_request || !plan->post_request ||
+            StringTable_init(&plan->document_cache) != 0) {
             HTList_delete(plan->history);
+            DeleteRequests(plan);
             free(plan);
             return nullptr;
         }
@@ -50,6 +79,7 @@ void Plan_free(Plan *plan) {
     }
     if (plan->kind == PLAN_KIND_HTML) {
         HTDocument_detach(plan);
+        DeleteRequests(plan);
         HTList *cursor = plan->history;
         while (void *address = HTList_nextObject(cursor)) free(address);
         HTList_delete(plan->history);

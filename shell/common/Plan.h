@@ -34,14 +34,16 @@ struct Plan {
 };
 
 // A new zero-filled record at the front of the window list; for PLAN_KIND_HTML with an empty
-// history and an empty document cache. The three requests are made by the shell. Null when out
-// of memory (reported).
+// history, an empty document cache and its three requests, each with the library's conversions
+// (HTFormat_initRequest): the page request ("www/present"), the image request
+// ("www/inline_image") and the post request (POST, "application/x-www-form-urlencoded", shown
+// as a page). Null when out of memory (reported).
 Plan *Plan_new(int kind);
 // The newest record of the window list, or null; the rest follow through next.
 Plan *Plan_first(void);
-// The portable part of closing: unlinks the record, takes it off its document, frees every
-// history string, every cached document and the cache, then the record. The shell destroys the
-// window and deletes the requests first.
+// The portable part of closing: unlinks the record, takes it off its document, deletes its
+// three requests, frees every history string, every cached document and the cache, then the
+// record. The shell destroys the window first.
 void Plan_free(Plan *plan);
 
 // The window's layout rectangle, as the installed hook gives it: the Win32 shell's hook answers

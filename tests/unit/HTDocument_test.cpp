@@ -642,7 +642,7 @@ TEST_F(HTDocumentTest, FreeingThePlanFreesItsDocumentsAndHistory) {
     EXPECT_EQ(plan, other->next);
     EXPECT_TRUE(HTList_isEmpty(plan->history));
     EXPECT_EQ(0, StringTable_count(&plan->document_cache));
-    EXPECT_EQ(nullptr, plan->page_request);
+    ASSERT_NE(nullptr, plan->page_request);  // the requests themselves: Load_test.cpp
     HTList_addObject(plan->history, strdup("http://h/1"));
     Build(plan, "http://h/1", [](HTDocHandle h) { Chars(h, "x"); });
     HTDocHandle h = Begin(plan, "http://h/2");  // a load still running when the window goes
@@ -668,4 +668,62 @@ TEST_F(HTDocumentTest, TheLayoutRectangleComesFromTheHook) {
     EXPECT_EQ(380, r.bottom);
     HTML_LayoutRect(nullptr, &r);
     EXPECT_EQ(0, r.right);
+}
+
+TEST_F(HTDocumentTest, ABlockBuildsWhatItsBytesBuildOneByOne) {
+    // Every element with its kind, style, format and text, in list order.
+    auto detailed = [](const HTDocument *d) {
+        std::string out;
+        for (int32_t i = d && d->count ? 0 : -1; i >= 0; i = d->elements[i].next) {
+            const HTElement &e = d->elements[i];
+            out += std::to_string(e.kind) + "/" + std::to_string(e.style) + "/" + std::to_string(e.format) + "[" +
+                   TextOf(d, e) + "]";
+        }
+        return out;
+    };
+    // Text heavy in white space of every kind, or words between single and double spaces with
+    // a rare line end; control bytes; pieces of every size; and one word longer than a run.
+    const std::string alphabets[] = {
+        std::string(" \n\t\r\f\vabcde\x01\xa0<", 15) + "  ",
+        "abcdefghij         \n",
+        "abcdefghijklmnopqrstuvwxyz  ",
+    };
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 240; ++round) {
+        const std::string &alphabet = alphabets[round % 3];
+        std::string bytes;
+        size_t length = round == 0 ? 70000 : next() % 400;
+        for (size_t i = 0; i < length; ++i)
+            bytes += round == 0 ? (i % 9 == 8 && i < 100 ? ' ' : 'w') : alphabet[(next() >> 8) % alphabet.size()];
+        int style = (round / 3) % 3 == 0 ? STYLE_PRE : STYLE_NORMAL;
+        int newlinesAsSpaces = (round / 9) % 2;
+        int lead = (round / 18) % 3;  // what comes before: a word, a line break or a paragraph
+        auto steps = [&](bool inBlocks) {
+            return [&, inBlocks](HTDocHandle h) {
+                HTDocument_setStyle(h, style);
+                HTDocument_beginBold(h);
+                Chars(h, "x ");
+                HTDocument_endBold(h);
+                if (lead == 1) HTDocument_lineBreak(h);
+                if (lead == 2) HTDocument_paragraph(h);
+                if (!inBlocks) {
+                    for (char c : bytes) HTDocument_appendCharacter(h, newlinesAsSpaces && c == '\n' ? ' ' : c);
+                    return;
+                }
+                unsigned cut = seed;
+                for (size_t at = 0; at < bytes.size();) {
+                    cut = cut * 69069u + 1u;
+                    size_t n = std::min<size_t>(1 + (cut >> 16) % 50, bytes.size() - at);
+                    if (round == 0) n = bytes.size();
+                    HTDocument_appendBlock(h, bytes.data() + at, n, newlinesAsSpaces);
+                    at += n;
+                }
+            };
+        };
+        Window one, block;
+        std::string want = detailed(Build(one, kPage, steps(false)));
+        std::string got = detailed(Build(block, kPage, steps(true)));
+        ASSERT_EQ(want, got) << "round " << round;
+    }
 }

@@ -1,0 +1,200 @@
+// Load.cpp — the part of a document window's load, and of a download, that sits between the
+// window and the library.
+//
+// The builder and the load context are process-wide, so every load sets them up and clears
+// them again on every way out: a later load, or a document built by a test, must never reach a
+// window or a buffer of an earlier one. A failed load leaves no trace in the window's cache.
+
+#include "Load.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ByteBuffer.h"
+#include "ERR.h"
+#include "HTAccess.h"
+#include "HTBounded.h"
+#include "HTDocument.h"
+#include "HTInit.h"
+#include "Plan.h"
+#include "StringTable.h"
+#include "WAIT.h"
+
+namespace {
+
+// The frame's message lives as long as the frame.
+class ProgressFrame {
+  public:
+    ProgressFrame(const char *prefix, const char *address) : message_(prefix) {
+        message_ += address;
+        previous_ = WAIT_Push(&frame_, 1, message_.c_str());
+    }
+    ~ProgressFrame() { WAIT_Pop(previous_); }
+    ProgressFrame(const ProgressFrame &) = delete;
+    ProgressFrame &operator=(const ProgressFrame &) = delete;
+
+  private:
+    std::string message_;
+    WaitFrame frame_{};
+    WaitFrame *previous_ = nullptr;
+};
+
+// Sets the load context for the life of a scope.
+class ContextScope {
+  public:
+    ContextScope(ByteBuffer *source, char *address, size_t size) {
+        context_.page_source = source;
+        context_.current_address = address;
+        context_.current_address_size = address ? size : 0;
+        HTLoadContext_set(&context_);
+    }
+    ~ContextScope() { HTLoadContext_set(nullptr); }
+    ContextScope(const ContextScope &) = delete;
+    ContextScope &operator=(const ContextScope &) = delete;
+
+  private:
+    HTLoadContext context_{};
+};
+
+// The cache entry holding document, or -1.
+int CacheIndexOf(const StringTable *cache, const HTDocument *document) {
+    for (int i = 0; i < StringTable_count(cache); ++i) {
+        intptr_t tag = 0;
+        if (StringTable_get(cache, i, nullptr, nullptr, &tag) == 0 &&
+            reinterpret_cast<const HTDocument *>(tag) == document)
+            return i;
+    }
+    return -1;
+}
+
+void FreeCachedDocument(Plan *window, HTDocument *document) {
+    int index = CacheIndexOf(&window->document_cache, document);
+    if (index >= 0) StringTable_remove(&window->document_cache, index);
+    HTDocument_free(window, document);
+    free(document);
+}
+
+void ReportFailure(HTDocAnchor *anchor) {
+    char *address = HTAnchor_address(anchor);
+    ERR_Report(ERR_LOAD_FAILED, address ? address : "", nullptr);
+    free(address);
+}
+
+}  // namespace
+
+void HTML_NormalizeAddress(char *address, size_t size) {
+    if (!address || size == 0) return;
+    for (size_t i = 0; i < 4 && address[i]; ++i)
+        if (address[i] >= 'A' && address[i] <= 'Z') address[i] = char(address[i] - 'A' + 'a');
+    if (strncmp(address, "http://", 7) == 0 && !strchr(address + 7, '/')) HTBoundedCat(address, size, "/");
+}
+
+void HTML_PathToAddress(char *path) {
+    if (!path) return;
+    for (char *p = path; *p; ++p) {
+        if (*p == ':')
+            *p = '|';
+        else if (*p == '\\')
+            *p = '/';
+    }
+}
+
+int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
+    if (!window || !anchor || !anchor->address) return LOAD_FAILED;
+    HTInterrupted = 0;
+
+    if (flags & LOAD_FORCE_RELOAD) {
+        intptr_t tag = 0;
+        int index = StringTable_find(&window->document_cache, anchor->address, nullptr, &tag);
+        if (index >= 0) {
+            auto *cached = reinterpret_cast<HTDocument *>(tag);
+            StringTable_remove(&window->document_cache, index);
+            if (cached) {
+                HTDocument_free(window, cached);  // the window shows none if it showed this one
+                free(cached);
+            }
+        }
+    }
+
+    int result;
+    {
+        ProgressFrame frame("Accessing URL: ", anchor->address);
+        window->loading = 1;
+        // A fresh page source for every load; the document the load completes takes it over.
+        ByteBuffer *source = flags & LOAD_WITHOUT_SOURCE ? nullptr : ByteBuffer_new();
+        HTDocument_setTarget(window, anchor->address, source);
+        size_t addressSize = 0;
+        char *current = HTDocument_targetAddress(&addressSize);
+        ContextScope context(source, current, addressSize);
+
+        HTRequest *request = flags & LOAD_USE_POST ? window->post_request : window->page_request;
+        HTDocument *previous = window->document;
+        HTDocument_clearCompleted();
+        int loaded = request ? HTLoadAnchor(anchor, request) : 0;
+
+        HTDocument *completed = HTDocument_completed();
+        bool began = window->document != previous;  // the load made a document, completed or not
+        if (loaded && completed && !HTInterrupted) {
+            result = LOAD_SHOWN;
+        } else if (loaded && !began && !HTInterrupted) {
+            result = LOAD_ELSEWHERE;
+            ByteBuffer_free(source);
+        } else {
+            result = LOAD_FAILED;
+            if (began) {
+                HTDocument *made = window->document;
+                HTDocument_detach(window);
+                if (made) FreeCachedDocument(window, made);  // frees the source it took
+                if (previous) HTDocument_attach(window, previous);
+            } else {
+                ByteBuffer_free(source);
+            }
+        }
+        HTDocument_setTarget(nullptr, nullptr, nullptr);
+    }
+    if (result == LOAD_FAILED) {
+        ReportFailure(anchor);
+        window->loading = 0;
+    }
+    HTInterrupted = 0;
+    return result;
+}
+
+int Load_Download(const char *address) {
+    HTInterrupted = 0;
+    if (!address || !*address) {
+        ERR_Report(ERR_NO_URL, nullptr, nullptr);
+        return -1;
+    }
+    char normalized[LOAD_ADDRESS_SIZE];
+    HTBoundedCopy(normalized, sizeof normalized, address);
+    HTML_NormalizeAddress(normalized, sizeof normalized);
+    HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
+    if (!anchor) {
+        ERR_Report(ERR_LOAD_FAILED, normalized, nullptr);
+        return -1;
+    }
+
+    int loaded = 0;
+    {
+        ProgressFrame frame("Downloading: ", anchor->address);
+        HTRequest *request = HTRequest_new();
+        if (request) {
+            HTFormat_initRequest(request->conversions);
+            request->output_format = WWW_UNKNOWN();
+            // The save converter proposes its file name from the current address.
+            HTDocument_setTarget(nullptr, anchor->address, nullptr);
+            size_t addressSize = 0;
+            char *current = HTDocument_targetAddress(&addressSize);
+            ContextScope context(nullptr, current, addressSize);
+            loaded = HTLoadAnchor(anchor, request);
+            HTRequest_delete(request);
+            HTDocument_setTarget(nullptr, nullptr, nullptr);
+        }
+    }
+    if (!loaded) ReportFailure(anchor);
+    HTInterrupted = 0;
+    return loaded ? 0 : -1;
+}
