@@ -20,6 +20,7 @@
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTForm.h"
+#include "HTLayout.h"
 #include "HTMLDTD.h"
 #include "HTString.h"
 #include "Memory.h"
@@ -1292,6 +1293,7 @@ void HTDocument_free(Plan *window, HTDocument *document) {
             free(c);
         }
     }
+    HTLayout_releaseIndex(document);
     if (document->elements) BlockFree(document->elements, size_t(document->capacity) * sizeof(HTElement));
     if (document->text) BlockFree(document->text, size_t(document->text_capacity));
     ByteBuffer_free(document->source);

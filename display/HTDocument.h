@@ -18,6 +18,7 @@ struct InlineImage;
 struct FormControl;
 struct StyleSheet;
 struct Plan;
+struct HTLineIndex;
 
 // A rectangle in device or document pixels; the same layout as the platform's RECT.
 struct HTRect {
@@ -61,7 +62,10 @@ enum { FORMAT_BOLD = 1, FORMAT_ITALIC = 2, FORMAT_UNDERLINE = 4, FORMAT_FIXED = 
 enum { ALIGN_BASELINE = 0, ALIGN_TOP = 1, ALIGN_MIDDLE = 2, ALIGN_BOTTOM = 3 };
 
 // Element flags.
-enum { ELEMENT_FLAG_VISITED = 1 };
+enum {
+    ELEMENT_FLAG_VISITED = 1,
+    ELEMENT_FLAG_PLACED = 2,  // layout's own mark: its current pass gave the element a box
+};
 
 struct HTElement {
     HTRect box;               // document coordinates, set by layout
@@ -113,6 +117,7 @@ struct HTDocument {
     int32_t element_under_mouse;  // -1 none
     int32_t saved_scroll_x, saved_scroll_y;
     StyleSheet *style_sheet;
+    HTLineIndex *line_index;  // the lines of the last layout pass, for painting; owned (HTLayout.h)
 };
 
 // The builder. Every operation takes the handle HTDocument_new returned and ignores it, except

@@ -14,11 +14,14 @@
 #include "Buttons.h"
 #include "ERR.h"
 #include "ERRWin.h"
+#include "HTAABrow.h"
 #include "Frame.h"
 #include "HTAnchor.h"
 #include "HTAtom.h"
 #include "HTBounded.h"
 #include "HTMLWin.h"
+#include "HTTCP.h"
+#include "Net.h"
 #include "Prefs.h"
 #include "ShellWindows.h"
 #include "StringTable.h"
@@ -41,8 +44,7 @@ int g_majorVersion = 0;
 std::vector<void (*)(void)> *g_atExit = nullptr;
 StringTable *g_tempFiles = nullptr;
 
-// The network binding is not part of the program yet, so no socket library is ever bound.
-int NetworkAvailable() { return 0; }
+int NetworkAvailable() { return NET_IsAvailable(); }
 
 // The built-in sheet every document falls back on; the sheets of the settings file join it once
 // they are read at start-up.
@@ -199,9 +201,12 @@ void App_SaveGlobalHistory(void) {
 void App_Shutdown(void) {
     App_SaveGlobalHistory();
     StyleSheet_freeAll();
+    HTAA_deleteAll();
     HTAnchor_deleteAll();
     HTAtom_deleteAll();
+    HTConn_freeLocalHostName();
     if (gPrefs.useTemporaryFiles) DeleteTempFiles();
+    NET_Unbind();
     App_RunAtExit();
 }
 
@@ -226,6 +231,7 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
     HWND frame = nullptr;
     if (App_InitUserInterface(instance) == 0) frame = Frame_Create(instance);
     if (frame) {
+        NET_Bind(gApp.network);
         HTAnchor_initRegistry();
         RegisterDefaultStyleSheet();
         if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();

@@ -20,6 +20,7 @@
 #include "HTInit.h"
 #include "HTParse.h"
 #include "HTString.h"
+#include "HTTP.h"
 #include "HTTelnet.h"
 #include "Prefs.h"
 
@@ -35,6 +36,7 @@ HTLoadContext *g_context = nullptr;
 // list. The network clients take their places before "file" as they arrive: "ftp", "news",
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
+    &HTTP,
     &HTFile,
     &HTTelnet,
     &HTTn3270,

@@ -93,11 +93,17 @@ TEST(StartUp, NoSplashOption) {
     EXPECT_EQ(0, program.Close());
 }
 
-TEST(StartUp, NoNetworkWarningOnlyWithoutLocal) {
-    struct Case { const char *args; bool warns; };
-    const Case cases[] = {{"-nosplash", true}, {"-nosplash -local", false}, {"-nosplash -localhost", false}};
+TEST(StartUp, NoNetworkWarningOnlyWhenTheWantedLibraryIsMissing) {
+    // The relay shim asked for but not beside the program: no socket library can be bound.
+    std::string shim = kSettings;
+    shim.replace(shim.find("[Services]\r\n"), 12, "[Services]\r\nUse_PX_Ward=yes\r\n");
+    struct Case { const char *args; const char *ini; bool warns; };
+    const Case cases[] = {{"-nosplash", shim.c_str(), true},
+                          {"-nosplash", kSettings, false},  // the platform's library binds
+                          {"-nosplash -local", shim.c_str(), false},
+                          {"-nosplash -localhost", kSettings, false}};
     for (const Case &c : cases) {
-        std::string dir = gui::MakeProgramDir("network", kSettings);
+        std::string dir = gui::MakeProgramDir("network", c.ini);
         Program program(dir, c.args);
         Box box = gui::WaitForBox(program, "Vorlan", c.warns ? 20000 : 0);
         if (c.warns) {

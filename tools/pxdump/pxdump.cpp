@@ -26,6 +26,7 @@
 #include "HTDocument.h"
 #include "HTFormat.h"
 #include "Load.h"
+#include "Net.h"
 #include "Plan.h"
 #include "Prefs.h"
 #include "Terminal.h"
@@ -410,8 +411,12 @@ int main(int argc, char **argv) {
 #endif
     InstallHooks();
 
+    // The socket library, or with -local the stubs that fail at once (a failure to start it
+    // has been reported; local files still load).
+    NET_Bind(gApp.network);
     std::string address = AddressOf(o.address);
     int code = o.output ? Save(address.c_str(), o) : Show(address.c_str(), o);
     BarEnd();
+    NET_Unbind();
     return code;
 }

@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""make_site.py SITE LARGE_BYTES -- the pages nginx serves in the HTTP client's tests.
+
+Writes small HTML and text pages, a protected directory, a large file of LARGE_BYTES whose
+byte i is (i * 7 + i // 4096) % 256 (so a lost or repeated block shows), and, beside SITE, the
+htpasswd file of the protected pages (user "alice", password "open sesame", {SHA} form).
+"""
+import base64
+import hashlib
+import os
+import sys
+
+site = sys.argv[1]
+large = int(sys.argv[2])
+
+PAGES = {
+    "page.html": "<html><head><title>Page</title></head><body><p>The page.</p></body></html>\n",
+    "other.html": "<html><head><title>Other</title></head><body><p>Other page.</p></body></html>\n",
+    "dir/page.html": "<html><head><title>Dir page</title></head><body>In dir.</body></html>\n",
+    "plain.txt": "Plain text\r\nsecond line\n",
+    "protected/index.html": "<html><head><title>Secret</title></head><body>Secret index.</body></html>\n",
+    "protected/second.html": "<html><head><title>Second</title></head><body>Second secret.</body></html>\n",
+    "protected/sub/deep.html": "<html><head><title>Deep</title></head><body>Deep secret.</body></html>\n",
+}
+
+for name, text in PAGES.items():
+    path = os.path.join(site, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="ascii", newline="") as f:
+        f.write(text)
+
+path = os.path.join(site, "large.bin")
+if not os.path.exists(path) or os.path.getsize(path) != large:
+    # Byte i of block k (i = k * 4096 + j) is (j * 7 + k) % 256, since 4096 * 7 is 0 mod 256.
+    blocks = [bytes((j * 7 + k) % 256 for j in range(4096)) for k in range(256)]
+    with open(path, "wb") as f:
+        k = 0
+        done = 0
+        while done < large:
+            n = min(4096, large - done)
+            f.write(blocks[k % 256][:n])
+            done += n
+            k += 1
+
+users = os.path.join(os.path.dirname(os.path.abspath(site)), "site-users")
+os.makedirs(users, exist_ok=True)
+digest = base64.b64encode(hashlib.sha1(b"open sesame").digest()).decode("ascii")
+with open(os.path.join(users, "htpasswd"), "w", encoding="ascii") as f:
+    f.write("alice:{SHA}%s\n" % digest)
