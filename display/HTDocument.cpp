@@ -197,20 +197,23 @@ bool StoreString(const char *s, uint32_t *offset, uint32_t *length, const char *
     return true;
 }
 
-bool GrowElements() {
-    HTDocument *d = g.doc;
-    int64_t capacity = int64_t(d->capacity) * 2;
+// Doubles the element array of d (16 slots for one that has none), the new slots zero-filled.
+bool GrowElementArray(HTDocument *d) {
+    int64_t capacity = d->capacity > 0 ? int64_t(d->capacity) * 2 : 16;
     HTElement *elements = nullptr;
     if (capacity <= INT32_MAX && uint64_t(capacity) <= SIZE_MAX / sizeof(HTElement))
         elements = static_cast<HTElement *>(BlockGrow(d->elements, size_t(d->capacity) * sizeof(HTElement),
                                                       size_t(capacity) * sizeof(HTElement)));
-    if (!elements) {
-        Fail("HTDocument_makeElement");
-        return false;
-    }
+    if (!elements) return false;
     d->elements = elements;
     d->capacity = int32_t(capacity);
     return true;
+}
+
+bool GrowElements() {
+    if (GrowElementArray(g.doc)) return true;
+    Fail("HTDocument_makeElement");
+    return false;
 }
 
 // Makes a new element at the end of the list, as every builder operation does. Returns its
@@ -1255,6 +1258,12 @@ void HTDocument_abort(HTDocHandle, int error) {
 }
 
 // ---- Queries and maintenance ----
+
+int HTDocument_growElements(HTDocument *document) {
+    if (!document) return -1;
+    if (document->count < document->capacity) return 0;
+    return GrowElementArray(document) ? 0 : -1;
+}
 
 int32_t HTDocument_findName(const HTDocument *document, const char *name) {
     if (!document || document->count <= 0 || !name) return 0;

@@ -203,6 +203,11 @@ void HTDocument_endAppend(HTDocHandle h);
 void HTDocument_abort(HTDocHandle h, int error);
 
 // Queries and maintenance.
+
+// Room for one more element in document: a full array doubles, the new slots zero-filled.
+// Returns 0, or -1 when memory runs out (nothing changed, nothing reported). The array's storage
+// may be a large block (Memory.h), so nothing else reallocates or frees it.
+int HTDocument_growElements(HTDocument *document);
 int32_t HTDocument_findName(const HTDocument *document, const char *name);  // 0 when none
 int HTDocument_hasDelayedImages(const HTDocument *document);
 // Frees the contents (image references given back, control windows destroyed while the window

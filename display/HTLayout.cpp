@@ -137,19 +137,10 @@ void PlaceWhole(Pass &p, Line &l, int32_t i, const char *text, int32_t len) {
 // Splits the run at i after q characters: the rest goes into a new slot linked in after it.
 bool Split(Pass &p, int32_t i, int32_t q) {
     HTDocument *d = p.doc;
-    if (d->count >= d->capacity) {
-        int64_t capacity = d->capacity > 0 ? int64_t(d->capacity) * 2 : 16;
-        HTElement *grown = nullptr;
-        if (capacity <= INT32_MAX && uint64_t(capacity) <= SIZE_MAX / sizeof(HTElement))
-            grown = static_cast<HTElement *>(realloc(d->elements, size_t(capacity) * sizeof(HTElement)));
-        if (!grown) {
-            if (!p.split_failed) ERR_OutOfMemory(kModule, "HTDocument_splitElement");
-            p.split_failed = true;
-            return false;
-        }
-        memset(grown + d->capacity, 0, size_t(capacity - d->capacity) * sizeof(HTElement));
-        d->elements = grown;
-        d->capacity = int32_t(capacity);
+    if (HTDocument_growElements(d) != 0) {
+        if (!p.split_failed) ERR_OutOfMemory(kModule, "HTDocument_splitElement");
+        p.split_failed = true;
+        return false;
     }
     int32_t n = d->count++;
     HTElement &first = d->elements[i];

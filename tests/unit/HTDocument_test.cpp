@@ -727,3 +727,37 @@ TEST_F(HTDocumentTest, ABlockBuildsWhatItsBytesBuildOneByOne) {
         ASSERT_EQ(want, got) << "round " << round;
     }
 }
+
+TEST_F(HTDocumentTest, ALargeDocumentKeepsEverythingAsItsStorageGrows) {
+    // Room reserved from an announced megabyte, then more text and elements than that.
+    HTContentLength = 1 << 20;
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i) text += "word" + std::to_string(i) + ' ';
+    Window w;
+    int32_t reserved = 0;
+    HTDocument *d = Build(w, kPage, [&](HTDocHandle h) {
+        reserved = w.plan->document->capacity;
+        HTDocument_appendBlock(h, text.data(), text.size(), 0);
+        for (int32_t i = 0; i <= reserved; ++i) HTDocument_lineBreak(h);
+    });
+    HTContentLength = 0;
+    ASSERT_NE(nullptr, d);
+    EXPECT_GT(d->count, reserved);
+    EXPECT_GE(d->text_used, int32_t(text.size()));
+    std::string joined;
+    for (int32_t i = 0; i >= 0; i = d->elements[i].next)
+        if (d->elements[i].kind == ELEMENT_TEXT) joined += TextOf(d, d->elements[i]);
+    EXPECT_TRUE(joined == text);
+    EXPECT_EQ(ELEMENT_BREAK, d->elements[d->count - 1].kind);
+
+    // Layout makes room for split runs the same way; the new slots are zero.
+    int32_t count = d->count;
+    while (d->count < d->capacity) ++d->count;
+    ASSERT_EQ(0, HTDocument_growElements(d));
+    EXPECT_GT(d->capacity, d->count);
+    const HTElement &fresh = d->elements[d->count];
+    EXPECT_EQ(0, fresh.kind);
+    EXPECT_EQ(0u, fresh.text_offset);
+    EXPECT_EQ(0, fresh.next);
+    d->count = count;
+}
