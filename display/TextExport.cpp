@@ -109,14 +109,17 @@ int HTML_WritePlainText(const HTDocument *document, const char *lineEnd, TextExp
 
     Writer w(lineEnd ? lineEnd : "\r\n", write, context);
     const StyleSheet *sheet = document->style_sheet;
+    bool flows[STYLE_COUNT];
+    for (int style = 0; style < STYLE_COUNT; ++style) flows[style] = StyleSheet_flow(sheet, style) != 0;
+    auto flow = [&](int style) { return style < STYLE_COUNT ? flows[style] : StyleSheet_flow(sheet, style) != 0; };
     int64_t count = document->count;
     int64_t number = 0;
-    int shown = -1;
+    int64_t nextPercentAt = 0;  // the element number from which the percentage is higher
     for (int32_t i = count > 0 ? 0 : -1; i >= 0 && w.ok(); i = document->elements[i].next) {
         const HTElement &e = document->elements[i];
         switch (e.kind) {
         case ELEMENT_TEXT:
-            if (StyleSheet_flow(sheet, e.style))
+            if (flow(e.style))
                 w.wrap(HTElement_text(document, &e), e.text_length);
             else
                 w.put(HTElement_text(document, &e), e.text_length);
@@ -130,7 +133,7 @@ int HTML_WritePlainText(const HTDocument *document, const char *lineEnd, TextExp
             w.lineEnd();
             break;
         case ELEMENT_BREAK:
-            if (w.column() != 0 || !StyleSheet_flow(sheet, e.style)) w.lineEnd();
+            if (w.column() != 0 || !flow(e.style)) w.lineEnd();
             break;
         case ELEMENT_TAB:
             w.tab();
@@ -140,9 +143,9 @@ int HTML_WritePlainText(const HTDocument *document, const char *lineEnd, TextExp
         }
         // The gauge moves in whole percents; between them every 4096 elements keep it alive.
         ++number;
-        int percent = int(number * 100 / count);
-        if (percent != shown || (number & 4095) == 0) {
-            shown = percent;
+        if (number >= nextPercentAt || (number & 4095) == 0) {
+            int percent = int(number * 100 / count);
+            nextPercentAt = ((percent + 1) * count + 99) / 100;
             WAIT_Update(percent);
         }
     }

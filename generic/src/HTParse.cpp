@@ -1,7 +1,8 @@
 // HTParse.cpp — address parsing, combination, simplification and escaping.
 //
 // HTParse scans private copies of both names, so the caller's strings are never touched, and
-// builds its result in a std::string: the result's length is not limited by any buffer.
+// writes its result into one allocation sized from the two names: no length is limited by a
+// fixed buffer, and an ordinary call allocates nothing else.
 #include "HTParse.h"
 
 #include <cstdlib>
@@ -56,30 +57,63 @@ void Scan(char *name, Parts &parts) {
 
 bool Differ(const char *a, const char *b) { return a && b && strcmp(a, b) != 0; }
 
-// A malloc copy of s for the caller, or null (reported against operation) when out of memory.
-char *Give(const std::string &s, const char *operation) {
-    char *copy = static_cast<char *>(malloc(s.size() + 1));
-    if (!copy) {
-        ERR_OutOfMemory("HTParse", operation);
-        return nullptr;
+// A private copy of a name to scan: on the stack for the names of every day, else on the heap.
+class ScanCopy {
+  public:
+    explicit ScanCopy(const char *name) {
+        size_t n = strlen(name);
+        if (n < sizeof local_) {
+            memcpy(local_, name, n + 1);
+            data_ = local_;
+        } else {
+            heap_.assign(name, n);
+            data_ = &heap_[0];
+        }
+        size_ = n;
     }
-    memcpy(copy, s.c_str(), s.size() + 1);
-    return copy;
-}
+    char *data() { return data_; }
+    size_t size() const { return size_; }
 
-std::string Combine(const char *name, const char *relatedName, int wanted) {
-    std::string givenCopy(name), relatedCopy(relatedName);
+  private:
+    char local_[512];
+    std::string heap_;
+    char *data_;
+    size_t size_;
+};
+
+// The result, written straight into the caller's allocation, which is large enough for any
+// combination: every part comes from one of the two names, plus at most five bytes of
+// punctuation (":", "//", "/" and "#").
+struct Result {
+    char *text;
+    size_t length = 0;
+    void add(const char *s) {
+        size_t n = strlen(s);
+        memcpy(text + length, s, n);
+        length += n;
+    }
+    void add(char c) { text[length++] = c; }
+    void cut(size_t at) { length = at; }
+    // The first c at or after from, or length.
+    size_t find(char c, size_t from) const {
+        for (size_t i = from; i < length; ++i)
+            if (text[i] == c) return i;
+        return length;
+    }
+};
+
+// Fills result (room as above) and terminates it.
+void Combine(const char *name, const char *relatedName, int wanted, Result &result) {
+    ScanCopy givenCopy(name), relatedCopy(relatedName);
     Parts given, related;
-    Scan(&givenCopy[0], given);
-    Scan(&relatedCopy[0], related);
+    Scan(givenCopy.data(), given);
+    Scan(relatedCopy.data(), related);
     const bool punct = (wanted & PART_PUNCTUATION) != 0;
-    std::string result;
-    result.reserve(givenCopy.size() + relatedCopy.size() + 10);
 
     const char *access = given.access ? given.access : related.access;
     if ((wanted & PART_ACCESS) && access) {
-        result += access;
-        if (punct) result += ':';
+        result.add(access);
+        if (punct) result.add(':');
     }
 
     // Another scheme: nothing but the access word of the related name applies.
@@ -87,19 +121,20 @@ std::string Combine(const char *name, const char *relatedName, int wanted) {
         related.host = related.absolute = related.relative = related.anchor = nullptr;
 
     if ((wanted & PART_HOST) && (given.host || related.host)) {
-        if (punct) result += "//";
-        const size_t hostStart = result.size();
-        result += given.host ? given.host : related.host;
+        if (punct) result.add("//");
+        const size_t hostStart = result.length;
+        result.add(given.host ? given.host : related.host);
+        result.text[result.length] = '\0';
         const size_t colon = result.find(':', hostStart);
-        const size_t end = colon == std::string::npos ? result.size() : colon;
-        if (colon != std::string::npos && access) {
-            const char *port = result.c_str() + colon;
+        const size_t end = colon;
+        if (colon < result.length && access) {
+            const char *port = result.text + colon;
             if ((strcmp(access, "http") == 0 && strcmp(port, ":80") == 0) ||
                 (strcmp(access, "gopher") == 0 && strcmp(port, ":70") == 0))
-                result.erase(colon);
+                result.cut(colon);
         }
         // A trailing dot of the host name goes, and a port after it goes with it.
-        if (end > hostStart && result[end - 1] == '.') result.erase(end - 1);
+        if (end > hostStart && result.text[end - 1] == '.') result.cut(end - 1);
     }
 
     // Another host: the related name's path and anchor belong to a different document.
@@ -107,38 +142,40 @@ std::string Combine(const char *name, const char *relatedName, int wanted) {
 
     if (wanted & PART_PATH) {
         if (given.absolute) {
-            if (punct) result += '/';
-            result += given.absolute;
+            if (punct) result.add('/');
+            result.add(given.absolute);
         } else if (related.absolute) {
-            const size_t pathStart = result.size();
-            result += '/';
-            result += related.absolute;
+            const size_t pathStart = result.length;
+            result.add('/');
+            result.add(related.absolute);
             if (given.relative) {
                 // The related name's directory ends at the last '/' before its query, if any.
-                size_t from = result.find('?');
-                if (from == std::string::npos) from = result.size() - 1;
-                size_t slash = result.rfind('/', from);
-                if (slash == std::string::npos) slash = pathStart;
-                result.erase(slash + 1);
-                result += given.relative;
-                HTSimplify(&result[0]);
-                result.resize(strlen(result.c_str()));
+                size_t from = result.find('?', 0);
+                if (from == result.length) from = result.length - 1;
+                size_t slash = from + 1;
+                while (slash > 0 && result.text[slash - 1] != '/') --slash;
+                slash = slash > 0 ? slash - 1 : pathStart;
+                result.cut(slash + 1);
+                result.add(given.relative);
+                result.text[result.length] = '\0';
+                HTSimplify(result.text);
+                result.cut(strlen(result.text));
             }
         } else if (given.relative) {
             if ((wanted & PART_HOST) && punct && (given.host || related.host) &&
-                (result.empty() || result.back() != '/'))
-                result += '/';
-            result += given.relative;
+                (result.length == 0 || result.text[result.length - 1] != '/'))
+                result.add('/');
+            result.add(given.relative);
         } else if (related.relative) {
-            result += related.relative;
+            result.add(related.relative);
         }
     }
 
     if ((wanted & PART_ANCHOR) && (given.anchor || related.anchor)) {
-        if (punct) result += '#';
-        result += given.anchor ? given.anchor : related.anchor;
+        if (punct) result.add('#');
+        result.add(given.anchor ? given.anchor : related.anchor);
     }
-    return result;
+    result.text[result.length] = '\0';
 }
 
 // Class bits of the bytes 32-127 for HTEscape (bytes outside that range belong to no class).
@@ -173,12 +210,23 @@ bool IsStripped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 }  // namespace
 
 char *HTParse(const char *name, const char *relatedName, int wanted) {
-    try {
-        return Give(Combine(name ? name : "", relatedName ? relatedName : "", wanted), "HTParse");
-    } catch (const std::bad_alloc &) {
+    if (!name) name = "";
+    if (!relatedName) relatedName = "";
+    size_t room = strlen(name) + strlen(relatedName) + 6;
+    Result result;
+    result.text = static_cast<char *>(malloc(room));
+    if (!result.text) {
         ERR_OutOfMemory("HTParse", "HTParse");
         return nullptr;
     }
+    try {
+        Combine(name, relatedName, wanted, result);
+    } catch (const std::bad_alloc &) {
+        free(result.text);
+        ERR_OutOfMemory("HTParse", "HTParse");
+        return nullptr;
+    }
+    return result.text;
 }
 
 char *HTSimplify(char *path) {

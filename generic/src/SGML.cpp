@@ -83,13 +83,12 @@ struct Parser : HTSink {
     ByteBuffer *source;
     bool source_lost;
 
-    // Element and entity numbers in name order, so lookups never depend on the order of the
-    // tables themselves.
-    int *tag_order;
+    // Entity numbers in name order, so look-ups never depend on the order of the table itself.
     int *entity_order;
-    // Where the element names with each first byte begin in tag_order (257 entries), so a
-    // look-up searches only the few names that share the token's first letter.
-    int *tag_first;
+    // The element names hashed: element number + 1 per slot, 0 for none (open addressing, a
+    // power of two slots, at most a quarter of them used).
+    int *tag_slots;
+    unsigned tag_mask;
 };
 
 inline bool IsAlnum(unsigned char c) {
@@ -190,15 +189,27 @@ int Find(const int *order, int n, const char *key, NameOf name_of, Compare compa
     return -1;
 }
 
+// The hash of an upper-case name (FNV-1a).
+inline uint32_t HashName(const char *name) {
+    uint32_t h = 2166136261u;
+    for (; *name; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+    return h;
+}
+
 // Looks the token up as an element name, ignoring case (the token is folded in place).
 int FindElement(Parser *me) {
     char *name = TokenText(me);
-    FoldToUpper(name);
+    uint32_t h = 2166136261u;
+    for (char *s = name; *s; ++s) {
+        *s = static_cast<char>(Upper(static_cast<unsigned char>(*s)));
+        h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
+    }
     const HTTag *tags = me->dtd->tags;
-    unsigned char first = static_cast<unsigned char>(name[0]);
-    int begin = me->tag_first[first], end = me->tag_first[first + 1];
-    return Find(me->tag_order + begin, end - begin, name, [tags](int i) { return tags[i].name; },
-                CompareNames);
+    for (unsigned i = h & me->tag_mask;; i = (i + 1) & me->tag_mask) {
+        int slot = me->tag_slots[i];
+        if (slot == 0) return -1;
+        if (CompareNames(name, tags[slot - 1].name) == 0) return slot - 1;
+    }
 }
 
 // Looks the token up as an entity name, letter case included.
@@ -694,10 +705,12 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
     if (!dtd || !target) return nullptr;
     int tags = dtd->number_of_tags > 0 ? dtd->number_of_tags : 0;
     int entities = dtd->number_of_entities > 0 ? dtd->number_of_entities : 0;
-    size_t orders = (static_cast<size_t>(tags) + static_cast<size_t>(entities)) * sizeof(int);
+    size_t orders = static_cast<size_t>(entities) * sizeof(int);
 
-    // The record and the two lookup orders are one block.
-    Parser *me = static_cast<Parser *>(calloc(1, sizeof(Parser) + orders + 257 * sizeof(int)));
+    // The record, the entity order and the element slots are one block.
+    unsigned slots = 64;
+    while (slots < 4u * static_cast<unsigned>(tags)) slots *= 2;
+    Parser *me = static_cast<Parser *>(calloc(1, sizeof(Parser) + orders + slots * sizeof(int)));
     char *token = static_cast<char *>(malloc(kFirstTokenSize));
     if (!me || !token) {
         free(me);
@@ -715,14 +728,16 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
     me->attribute = -1;
     NoteTop(me);
 
-    me->tag_order = reinterpret_cast<int *>(me + 1);
-    me->entity_order = me->tag_order + tags;
-    const HTTag *tag_table = dtd->tags;
-    SortNumbers(me->tag_order, tags, [tag_table](int i) { return tag_table[i].name; }, CompareNames);
-    me->tag_first = me->entity_order + entities;
-    for (int b = 0, i = 0; b <= 256; ++b) {
-        while (i < tags && static_cast<unsigned char>(tag_table[me->tag_order[i]].name[0]) < b) ++i;
-        me->tag_first[b] = i;
+    me->entity_order = reinterpret_cast<int *>(me + 1);
+    me->tag_slots = me->entity_order + entities;
+    me->tag_mask = slots - 1;
+    // The first of equal names keeps its slot, as the first in the table.
+    for (int t = 0; t < tags; ++t) {
+        const char *name = dtd->tags[t].name;
+        unsigned i = HashName(name) & me->tag_mask;
+        while (me->tag_slots[i] != 0 && CompareNames(name, dtd->tags[me->tag_slots[i] - 1].name) != 0)
+            i = (i + 1) & me->tag_mask;
+        if (me->tag_slots[i] == 0) me->tag_slots[i] = t + 1;
     }
     const char *const *entity_table = dtd->entity_names;
     SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; },

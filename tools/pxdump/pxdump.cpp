@@ -371,7 +371,8 @@ int Show(const char *address, const Options &o) {
         BarClear();
         fprintf(stderr, "%s\n", why.c_str());
     }
-    Plan_free(plan);
+    // The record and its document go with the process, all at once: freeing them one by one
+    // first would only cost time.
     return exitCode;
 }
 
