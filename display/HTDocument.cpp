@@ -16,10 +16,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "ByteBuffer.h"
 #include "ERR.h"
 #include "HTAccess.h"
@@ -32,6 +28,7 @@
 #include "Prefs.h"
 #include "StringTable.h"
 #include "StyleSheet.h"
+#include "TextScan.h"
 
 namespace {
 
@@ -781,106 +778,6 @@ struct SpecialBytes {
 };
 const SpecialBytes kSpecial;
 
-// The stretch from p that needs no per-byte rule, found many bytes at a time: sixteen with
-// SSE2, else eight as the lanes of a 64-bit word (no carry crosses lanes). A stretch of
-// flowing text is words each followed by at most one white-space byte (which becomes a space);
-// one of preformatted text holds no TAB, LF, FF or CR. Each lane of a block is judged with its
-// left neighbour only, so the stretch ends exactly at the first lane found wrong; a last,
-// partial block is judged on a padded copy.
-#if defined(__SSE2__)
-const int kStride = 16;
-
-typedef __m128i Block;
-
-inline Block LoadBlock(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
-
-// One bit per lane (bit i for byte i).
-inline unsigned Equal(Block v, char c) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))); }
-// Bytes from lo to hi, unsigned: clamping leaves exactly those unchanged.
-inline unsigned Between(Block v, unsigned char lo, unsigned char hi) {
-    __m128i clamped = _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(char(lo))), _mm_set1_epi8(char(hi)));
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v)));
-}
-inline int FirstLane(uint64_t mask) { return __builtin_ctz(unsigned(mask)); }
-#else
-const int kStride = 8;
-
-typedef uint64_t Block;
-
-inline Block LoadBlock(const char *p) {
-    uint64_t x;
-    memcpy(&x, p, sizeof x);
-    return x;
-}
-
-const uint64_t kOnes = 0x0101010101010101u;
-const uint64_t kHigh = 0x8080808080808080u;
-
-// The high bit of every lane whose byte is below n (n at most 0x80).
-inline uint64_t Below(uint64_t x, unsigned n) { return ~(((x & ~kHigh) + kOnes * (0x80 - n)) | x) & kHigh; }
-// One bit per lane (bit 8i + 7 for byte i), as the SSE2 masks have bit i.
-inline uint64_t Equal(Block v, char c) { return Below(v ^ (kOnes * static_cast<unsigned char>(c)), 1); }
-inline uint64_t Between(Block v, unsigned char lo, unsigned char hi) {
-    return Below(v, hi + 1u) & ~Below(v, lo);
-}
-inline int FirstLane(uint64_t mask) { return __builtin_ctzll(mask) / 8; }
-#endif
-
-constexpr bool kByteLanes = kStride == 16 || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-// The mask of lane i's left neighbour, in lane i's place.
-inline uint64_t Shifted(uint64_t mask) { return kStride == 16 ? mask << 1 : mask << 8; }
-inline uint64_t TopLane(uint64_t mask) { return kStride == 16 ? mask >> 15 : mask >> 56; }
-inline uint64_t AllLanes(int n) {  // the masks of lanes 0 to n - 1
-    if (kStride == 16) return (uint64_t(1) << n) - 1;
-    return n >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
-}
-
-// Runs judge over p..end block by block; judge(block, lanes) gives the wrong lanes. Returns
-// where the stretch ends.
-template <typename Judge>
-const char *Stretch(const char *p, const char *end, Judge judge) {
-    if (!kByteLanes) return p;
-    const char *q = p;
-    for (; end - q >= kStride; q += kStride) {
-        uint64_t wrong = judge(LoadBlock(q), AllLanes(kStride));
-        if (wrong) return q + FirstLane(wrong);
-    }
-    if (q == end) return q;
-    char padded[kStride];
-    memset(padded, 'x', sizeof padded);
-    memcpy(padded, q, size_t(end - q));
-    uint64_t wrong = judge(LoadBlock(padded), AllLanes(int(end - q)));
-    return wrong ? q + FirstLane(wrong) : end;
-}
-
-// Flowing text. whiteFirst: a white-space byte may come first (it would be written as a space).
-// *other is set when a white-space byte other than the space is in the stretch.
-const char *FlowingRun(const char *p, const char *end, bool whiteFirst, bool *other) {
-    uint64_t previousBlank = whiteFirst ? 0 : 1;  // as if lane -1 were blank
-    uint64_t others = 0;
-    const char *q = Stretch(p, end, [&](Block v, uint64_t lanes) {
-        uint64_t blank = ~Between(v, 0x21, 0xFF) & lanes;  // white space and every control byte
-        uint64_t breaks = Between(v, '\t', '\r');         // TAB, LF, VT, FF, CR
-        uint64_t white = (Equal(v, ' ') | breaks) & lanes;
-        uint64_t first = kStride == 16 ? previousBlank : previousBlank << 7;
-        uint64_t wrong = (blank & ~white) | (white & (Shifted(blank) | first));
-        uint64_t good = wrong ? (wrong & (0 - wrong)) - 1 : lanes;  // the lanes before the first wrong one
-        others |= breaks & good;
-        previousBlank = TopLane(blank);
-        return wrong;
-    });
-    if (others) *other = true;
-    return q;
-}
-
-// Preformatted text; with newlines, LF ends the stretch (it is a space then, not a line end).
-const char *PreformattedRun(const char *p, const char *end) {
-    return Stretch(p, end, [](Block v, uint64_t lanes) {
-        return (Equal(v, '\t') | Equal(v, '\n') | Equal(v, '\f') | Equal(v, '\r')) & lanes;
-    });
-}
-
 // Appends n ordinary bytes to the open run (opened when there is none), as PutRunChar does one
 // by one: a full run continues in a new one. False once building has stopped.
 bool AppendSpan(const char *p, size_t n) {
@@ -919,7 +816,7 @@ void HTDocument_appendBlock(HTDocHandle h, const char *bytes, size_t n, int newl
             // White space here is written as a space when nothing collapses it: after a word,
             // or where no run is open, but never at the start of a line.
             bool written = !g.line_start && (g.prev != ' ' || !g.run);
-            q = kByteLanes ? FlowingRun(p, end, written, &remap) : p;
+            q = textscan::FlowingRun(p, end, written, &remap);
             if (q == p && special[static_cast<unsigned char>(*p)] && !written) {
                 // Collapsed: this and the white space right after it make nothing.
                 while (p < end && special[static_cast<unsigned char>(*p)]) ++p;
@@ -927,7 +824,7 @@ void HTDocument_appendBlock(HTDocHandle h, const char *bytes, size_t n, int newl
                 continue;
             }
         } else {
-            q = kByteLanes ? PreformattedRun(p, end) : p;
+            q = textscan::PreformattedRun(p, end);
         }
         if (q == p) {
             char c = *p++;

@@ -1,0 +1,123 @@
+// TextScan.h — the stretches of text the document builder can copy as they stand, found many
+// bytes at a time.
+//
+// A stretch of flowing text is words each followed by at most one white-space byte (which the
+// builder writes as a space); a stretch of preformatted text holds no TAB, LF, FF or CR. The
+// bytes are judged in blocks, every lane against its left neighbour only, so a stretch ends
+// exactly at the first lane judged wrong; a last, partial block is judged on a padded copy.
+// Two kinds of lanes: sixteen bytes with SSE2, and eight as the lanes of a 64-bit word (no
+// carry crosses lanes), for processors without it. The builder takes the best one; the tests
+// check both against the byte-by-byte rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace textscan {
+
+// Eight lanes in a 64-bit word; a lane's mask bit is its high bit (bit 8i + 7 for byte i).
+struct WordLanes {
+    static constexpr int kStride = 8;
+    static constexpr bool kUsable = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    typedef uint64_t Block;
+    static constexpr uint64_t kOnes = 0x0101010101010101u;
+    static constexpr uint64_t kHigh = 0x8080808080808080u;
+
+    static Block Load(const char *p) {
+        uint64_t x;
+        memcpy(&x, p, sizeof x);
+        return x;
+    }
+    // The lanes whose byte is below n (n at most 0x80).
+    static uint64_t Below(Block x, unsigned n) { return ~(((x & ~kHigh) + kOnes * (0x80 - n)) | x) & kHigh; }
+    static uint64_t Equal(Block x, unsigned char c) { return Below(x ^ (kOnes * c), 1); }
+    // The lanes whose byte is from lo to hi (lo at most 0x80; hi below 0x80, or 0xFF).
+    static uint64_t Between(Block x, unsigned char lo, unsigned char hi) {
+        uint64_t atLeast = ~Below(x, lo) & kHigh;
+        return hi == 0xFF ? atLeast : atLeast & Below(x, hi + 1u);
+    }
+    static uint64_t Lanes(int n) { return n >= 8 ? kHigh : kHigh & ((uint64_t(1) << (8 * n)) - 1); }
+    static uint64_t Left(uint64_t mask) { return mask << 8; }        // lane i - 1's bit in lane i's place
+    static uint64_t LastToFirst(uint64_t mask) { return mask >> 56; }  // the last lane's bit in lane 0's place
+    static int First(uint64_t mask) { return __builtin_ctzll(mask) / 8; }
+    static uint64_t Before(uint64_t mask) { return mask ? (mask & (0 - mask)) - 1 : ~uint64_t(0); }
+};
+
+#if defined(__SSE2__)
+// Sixteen lanes in an SSE2 register; a lane's mask bit is bit i.
+struct SseLanes {
+    static constexpr int kStride = 16;
+    static constexpr bool kUsable = true;
+    typedef __m128i Block;
+
+    static Block Load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static uint64_t Equal(Block v, unsigned char c) {
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(c)))));
+    }
+    // Unsigned: clamping leaves exactly the bytes from lo to hi unchanged.
+    static uint64_t Between(Block v, unsigned char lo, unsigned char hi) {
+        __m128i clamped = _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(char(lo))), _mm_set1_epi8(char(hi)));
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v)));
+    }
+    static uint64_t Lanes(int n) { return n >= 16 ? 0xFFFFu : (uint64_t(1) << n) - 1; }
+    static uint64_t Left(uint64_t mask) { return mask << 1; }
+    static uint64_t LastToFirst(uint64_t mask) { return mask >> 15; }
+    static int First(uint64_t mask) { return __builtin_ctz(unsigned(mask)); }
+    static uint64_t Before(uint64_t mask) { return mask ? (mask & (0 - mask)) - 1 : ~uint64_t(0); }
+};
+typedef SseLanes BestLanes;
+#else
+typedef WordLanes BestLanes;
+#endif
+
+// Runs judge over p..end block by block; judge(block, lanes) gives the wrong lanes of the
+// block among lanes. Returns where the stretch ends.
+template <typename L, typename Judge>
+const char *Stretch(const char *p, const char *end, Judge judge) {
+    if (!L::kUsable) return p;
+    const char *q = p;
+    for (; end - q >= L::kStride; q += L::kStride) {
+        uint64_t wrong = judge(L::Load(q), L::Lanes(L::kStride));
+        if (wrong) return q + L::First(wrong);
+    }
+    if (q == end) return q;
+    char padded[L::kStride];
+    memset(padded, 'x', sizeof padded);
+    memcpy(padded, q, size_t(end - q));
+    uint64_t wrong = judge(L::Load(padded), L::Lanes(int(end - q)));
+    return wrong ? q + L::First(wrong) : end;
+}
+
+// Flowing text from p. whiteFirst: a white-space byte may come first. *other is set when a
+// white-space byte other than the space is in the stretch.
+template <typename L = BestLanes>
+const char *FlowingRun(const char *p, const char *end, bool whiteFirst, bool *other) {
+    uint64_t previousBlank = whiteFirst ? 0 : L::Lanes(1);  // as if the lane before p were blank
+    uint64_t others = 0;
+    const char *q = Stretch<L>(p, end, [&](typename L::Block v, uint64_t lanes) {
+        uint64_t blank = ~L::Between(v, 0x21, 0xFF) & lanes;  // white space and every control byte
+        uint64_t breaks = L::Between(v, '\t', '\r') & lanes;  // TAB, LF, VT, FF, CR
+        uint64_t white = (L::Equal(v, ' ') & lanes) | breaks;
+        uint64_t wrong = (blank & ~white) | (white & (L::Left(blank) | previousBlank));
+        others |= breaks & L::Before(wrong);
+        previousBlank = L::LastToFirst(blank);
+        return wrong;
+    });
+    if (others) *other = true;
+    return q;
+}
+
+// Preformatted text from p: it ends at the first TAB, LF, FF or CR.
+template <typename L = BestLanes>
+const char *PreformattedRun(const char *p, const char *end) {
+    return Stretch<L>(p, end, [](typename L::Block v, uint64_t lanes) {
+        return (L::Equal(v, '\t') | L::Equal(v, '\n') | L::Equal(v, '\f') | L::Equal(v, '\r')) & lanes;
+    });
+}
+
+}  // namespace textscan
