@@ -91,9 +91,16 @@ struct Parser : HTSink {
     unsigned tag_mask;
 };
 
-inline bool IsAlnum(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+// Letters and digits, looked up: the token loops test every byte of every name with it.
+struct AlnumTable {
+    bool is[256];
+    AlnumTable() : is() {
+        for (int c = 0; c < 256; ++c) is[c] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+};
+const AlnumTable kAlnum;
+
+inline bool IsAlnum(unsigned char c) { return kAlnum.is[c]; }
 
 inline unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
@@ -294,10 +301,12 @@ void BeginTag(Parser *me, int element) {
     int n = me->tag->number_of_attributes;
     if (n > SGML_MAX_ATTRIBUTES) n = SGML_MAX_ATTRIBUTES;
     // A value left from an earlier tag must never reach a sink that forgets the present flag.
+    memset(me->present, 0, static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        me->present[i] = 0;
-        free(me->value[i]);
-        me->value[i] = nullptr;
+        if (me->value[i]) {
+            free(me->value[i]);
+            me->value[i] = nullptr;
+        }
     }
     TokenClear(me);
     me->attribute = -1;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -289,6 +291,51 @@ TEST_F(PxdumpTest, TheSettingsFileAppliesAsInTheBrowser) {
     r = run({"thing.pxt"});
     EXPECT_EQ(1, r.status);
     EXPECT_NE(std::string::npos, r.err.find("which has no text form")) << r.err;
+}
+
+TEST_F(PxdumpTest, WithoutTheNetworkAnHttpAddressFails) {
+    Run r = run({"-local", "http://127.0.0.1:9/page.html"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(FailedMessage("http://127.0.0.1:9/page.html"), r.err);
+}
+
+TEST_F(PxdumpTest, ProgressIsABarOnATerminalAndGoneAtTheEnd) {
+    std::string page;
+    while (page.size() < (6u << 20)) page += "<P>A paragraph of words that takes a while to load and to lay out.\n";
+    write("large.html", page);
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {  // standard error stays the terminal; the text goes to a file
+        if (chdir(dir_.c_str()) != 0) _exit(126);
+        int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        alarm(60);
+        execl(VORLAN_PXDUMP, VORLAN_PXDUMP, "large.html", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    for (;;) {
+        pollfd p{terminal, POLLIN, 0};
+        if (poll(&p, 1, 60000) <= 0) break;
+        char buf[4096];
+        ssize_t n = read(terminal, buf, sizeof buf);
+        if (n <= 0) break;  // the program ended: the terminal reports EIO
+        shown.append(buf, size_t(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status)) << shown;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << shown;
+    EXPECT_NE(std::string::npos, shown.find("\rAccessing URL: large.html")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("%")) << shown;
+    // The line is wiped at the end: a return, blanks over the whole line, a return.
+    std::string wiped = "\r" + std::string(79, ' ') + "\r";
+    ASSERT_GE(shown.size(), wiped.size());
+    EXPECT_EQ(wiped, shown.substr(shown.size() - wiped.size())) << shown;
+    EXPECT_GT(ReadAll(dir_ + "/.out").size(), 1000u);
 }
 
 // Every HTML page of the system's documentation (a sample of at most 60) and of our own

@@ -366,6 +366,11 @@ int Show(const char *address, const Options &o) {
 
     int exitCode = kExitFailed;
     if (status == LOAD_SHOWN && plan->document) {
+        // The text goes out now, often to the same terminal: a bar between its lines would
+        // garble them, so the export's progress is not shown.
+        WAIT_Hooks quiet{};
+        quiet.pump = Pump;
+        WAIT_SetHooks(&quiet);
         exitCode = Print(plan->document, o);
     } else if (!why.empty()) {
         BarClear();
