@@ -325,3 +325,34 @@ void HTOverlapCopy(char *dest, const char *src) {
     if (!dest || !src) return;
     memmove(dest, src, strlen(src) + 1);
 }
+
+char *HTMaskPassword(const char *address) {
+    if (!address) return nullptr;
+    size_t n = strlen(address);
+    const char *masked = "****";
+    // The user part lies between "://" and the last '@' before the path.
+    const char *start = strstr(address, "://");
+    const char *colon = nullptr, *at = nullptr;
+    if (start) {
+        start += 3;
+        const char *end = start + strcspn(start, "/?#");
+        for (const char *p = start; p < end; ++p)
+            if (*p == '@') at = p;
+        if (at) colon = static_cast<const char *>(memchr(start, ':', size_t(at - start)));
+    }
+    size_t keep = colon ? size_t(colon + 1 - address) : n;
+    size_t size = colon ? keep + strlen(masked) + strlen(at) + 1 : n + 1;
+    char *result = static_cast<char *>(malloc(size));
+    if (!result) {
+        ERR_OutOfMemory("HTParse", "HTMaskPassword");
+        return nullptr;
+    }
+    memcpy(result, address, keep);
+    if (colon) {
+        memcpy(result + keep, masked, strlen(masked));
+        memcpy(result + keep + strlen(masked), at, strlen(at) + 1);
+    } else {
+        result[n] = '\0';
+    }
+    return result;
+}

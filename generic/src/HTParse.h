@@ -46,3 +46,8 @@ char *HTStrip(char *s);
 
 // Copies src, NUL included, over dest where the two may overlap.
 void HTOverlapCopy(char *dest, const char *src);
+
+// The address as it may be shown to the user: a password in its user part
+// ("scheme://user:password@host/...") becomes "****"; anything else is copied as it is. New
+// string, or null for a null address or when out of memory (reported).
+char *HTMaskPassword(const char *address);

@@ -4,6 +4,7 @@
 // The builder and the load context are process-wide, so every load sets them up and clears
 // them again on every way out: a later load, or a document built by a test, must never reach a
 // window or a buffer of an earlier one. A failed load leaves no trace in the window's cache.
+// Addresses are shown (progress, reports) with any password masked.
 
 #include "Load.h"
 
@@ -18,17 +19,26 @@
 #include "HTBounded.h"
 #include "HTDocument.h"
 #include "HTInit.h"
+#include "HTParse.h"
 #include "Plan.h"
 #include "StringTable.h"
 #include "WAIT.h"
 
 namespace {
 
+// The address as it may be shown: its password masked.
+std::string Shown(const char *address) {
+    char *masked = HTMaskPassword(address);
+    std::string shown = masked ? masked : "";
+    free(masked);
+    return shown;
+}
+
 // The frame's message lives as long as the frame.
 class ProgressFrame {
   public:
     ProgressFrame(const char *prefix, const char *address) : message_(prefix) {
-        message_ += address;
+        message_ += Shown(address);
         previous_ = WAIT_Push(&frame_, 1, message_.c_str());
     }
     ~ProgressFrame() { WAIT_Pop(previous_); }
@@ -78,7 +88,7 @@ void FreeCachedDocument(Plan *window, HTDocument *document) {
 
 void ReportFailure(HTDocAnchor *anchor) {
     char *address = HTAnchor_address(anchor);
-    ERR_Report(ERR_LOAD_FAILED, address ? address : "", nullptr);
+    ERR_Report(ERR_LOAD_FAILED, Shown(address ? address : "").c_str(), nullptr);
     free(address);
 }
 
@@ -173,7 +183,7 @@ int Load_Download(const char *address) {
     HTML_NormalizeAddress(normalized, sizeof normalized);
     HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
     if (!anchor) {
-        ERR_Report(ERR_LOAD_FAILED, normalized, nullptr);
+        ERR_Report(ERR_LOAD_FAILED, Shown(normalized).c_str(), nullptr);
         return -1;
     }
 

@@ -186,3 +186,24 @@ TEST(HTParse, OutOfMemoryGivesNullAndIsReported) {
     EXPECT_EQ("Out of memory: HTParse HTParse", ErrRecorder::texts()[0]);
     EXPECT_EQ("Out of memory: HTParse HTEscape", ErrRecorder::texts()[1]);
 }
+
+TEST(HTParse, MaskPasswordHidesOnlyThePassword) {
+    struct Case {
+        const char *address, *shown;
+    } cases[] = {
+        {"http://alice:secret@host/page.html", "http://alice:****@host/page.html"},
+        {"ftp://bob:p@ss:w@rd@ftp.example.org:21/pub", "ftp://bob:****@ftp.example.org:21/pub"},
+        {"http://alice@host/", "http://alice@host/"},
+        {"http://host:8080/a@b:c", "http://host:8080/a@b:c"},
+        {"http://a:b@host?q=x@y", "http://a:****@host?q=x@y"},
+        {"mailto:someone@example.org", "mailto:someone@example.org"},
+        {"file:///tmp/x.html", "file:///tmp/x.html"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        char *shown = HTMaskPassword(c.address);
+        EXPECT_STREQ(c.shown, shown) << c.address;
+        free(shown);
+    }
+    EXPECT_EQ(nullptr, HTMaskPassword(nullptr));
+}

@@ -18,6 +18,7 @@
 #include "Plan.h"
 #include "StreamKit.h"
 #include "TextExport.h"
+#include "WAIT.h"
 
 using namespace streamkit;
 
@@ -248,6 +249,31 @@ TEST_F(LoadTest, AFailedLoadIsReportedOnceAndTheWindowKeepsItsDocument) {
         EXPECT_EQ(nullptr, HTLoadContext_get()) << c.what;
     }
     EXPECT_EQ("\nfirst", TextOf(plan_->document));
+}
+
+TEST_F(LoadTest, APasswordInTheAddressIsNeverShown) {
+    static std::vector<std::string> shown;
+    shown.clear();
+    WAIT_Hooks hooks{};
+    hooks.showText = [](const char *text) { shown.push_back(text); };
+    WAIT_SetHooks(&hooks);
+    ErrRecorder errors;
+    Reply failing;
+    failing.noStack = true;
+    EXPECT_EQ(LOAD_FAILED, Load("http://alice:secret@h/page", {failing}));
+    EXPECT_EQ(-1, Load_Download("http://alice:secret@h/file.bin"));
+    WAIT_SetHooks(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/page' failed.",
+                                        "The attempt to load 'http://alice:****@h/file.bin' failed."}),
+              errors.texts());
+    bool accessing = false, downloading = false;
+    for (const std::string &text : shown) {
+        EXPECT_EQ(std::string::npos, text.find("secret")) << text;
+        accessing = accessing || text == "Accessing URL: http://alice:****@h/page";
+        downloading = downloading || text == "Downloading: http://alice:****@h/file.bin";
+    }
+    EXPECT_TRUE(accessing);
+    EXPECT_TRUE(downloading);
 }
 
 TEST_F(LoadTest, RedirectionsEndAtTheLastAddressWithItsSourceOnly) {

@@ -25,6 +25,7 @@
 #include "HTBounded.h"
 #include "HTDocument.h"
 #include "HTFormat.h"
+#include "HTParse.h"
 #include "Load.h"
 #include "Net.h"
 #include "Plan.h"
@@ -67,7 +68,6 @@ std::string g_noTextType;            // the type that found no text form, when o
 
 enum { kBarWidth = 79, kBarTextWidth = 48, kGaugeCells = 20 };
 
-bool g_barOn = false;     // standard error is a terminal
 bool g_barShown = false;  // something is drawn on the line now
 std::string g_barText;
 int g_barPercent = -1;
@@ -202,8 +202,7 @@ void InstallHooks() {
 
     WAIT_Hooks hooks{};
     hooks.pump = Pump;
-    g_barOn = PL_IsTerminal(stderr) != 0;
-    if (g_barOn) {
+    if (PL_IsTerminal(stderr)) {
         hooks.showText = BarText;
         hooks.showGauge = BarGauge;
         hooks.busyEnd = BarEnd;
@@ -333,6 +332,14 @@ int Print(HTDocument *document, const Options &o) {
     return kExitOk;
 }
 
+// An address as it may be shown: its password masked.
+std::string Shown(const char *address) {
+    char *masked = HTMaskPassword(address);
+    std::string shown = masked ? masked : "";
+    free(masked);
+    return shown;
+}
+
 // Why a load gave nothing to print, when the hooks saw why; empty otherwise.
 std::string NothingToPrint(const char *address, int status) {
     std::string why;
@@ -342,7 +349,7 @@ std::string NothingToPrint(const char *address, int status) {
         why = "has no text form; use -o FILE to save it";
     else if (status == LOAD_ELSEWHERE)
         why = "went to the viewer set for its type; there is no text to print";
-    return why.empty() ? why : std::string("pxdump: '") + address + "' " + why;
+    return why.empty() ? why : "pxdump: '" + Shown(address) + "' " + why;
 }
 
 int Show(const char *address, const Options &o) {
@@ -360,9 +367,9 @@ int Show(const char *address, const Options &o) {
     const char *loaded = anchor && anchor->address ? anchor->address : normalized;
     std::string why = status == LOAD_SHOWN ? std::string() : NothingToPrint(loaded, status);
     char failed[ERR_REPORT_MAX + 1];
-    HTBoundedFormat(failed, sizeof failed, ERR_Format(ERR_LOAD_FAILED), loaded);
+    HTBoundedFormat(failed, sizeof failed, ERR_Format(ERR_LOAD_FAILED), Shown(loaded).c_str());
     ReleaseBoxes(why.empty() ? std::string() : std::string(failed));
-    if (!anchor) ERR_Report(ERR_LOAD_FAILED, normalized, nullptr);
+    if (!anchor) ERR_Report(ERR_LOAD_FAILED, Shown(normalized).c_str(), nullptr);
 
     int exitCode = kExitFailed;
     if (status == LOAD_SHOWN && plan->document) {
@@ -398,7 +405,7 @@ int Save(const char *address, const Options &o) {
         if (g_saveAsked) return kExitOk;
     }
     BarClear();
-    fprintf(stderr, "pxdump: '%s' gave nothing to save; %s was not written\n", address, o.output);
+    fprintf(stderr, "pxdump: '%s' gave nothing to save; %s was not written\n", Shown(address).c_str(), o.output);
     return kExitFailed;
 }
 
