@@ -16,6 +16,7 @@
 #include "ByteBuffer.h"
 #include "ERR.h"
 #include "HTAccess.h"
+#include "TextScan.h"
 #include "WAIT.h"
 
 namespace {
@@ -652,13 +653,7 @@ void ParserPutBlock(HTSink *sink, const char *b, int len) {
         while (p < end) {
             if (me->state == InText) {
                 const char *run = p;
-                const char *lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
-                p = lt ? lt : end;
-                if (me->entities_active) {
-                    const char *amp =
-                        static_cast<const char *>(memchr(run, '&', static_cast<size_t>(p - run)));
-                    if (amp) p = amp;
-                }
+                p = textscan::FindEither(p, end, '<', me->entities_active ? '&' : '<');
                 if (p > run) me->actions.put_block(me->target, run, static_cast<int>(p - run));
             } else {
                 p = TakeRun(me, p, end);

@@ -36,7 +36,7 @@ void CheckLanes(const char *what) {
     const std::string alphabets[] = {
         std::string("ab ab ab ab\n", 12),
         controls,
-        "abcdefghijklmnop ",
+        "abcdefghijklmnop <&",
     };
     unsigned seed = 11;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
@@ -56,6 +56,11 @@ void CheckLanes(const char *what) {
         }
         ASSERT_EQ(PreformattedByBytes(p, end) - p, textscan::PreformattedRun<L>(p, end) - p)
             << what << " preformatted, round " << round;
+        for (unsigned char b : {'<', '&'}) {
+            const char *want = p;
+            while (want < end && *want != '<' && static_cast<unsigned char>(*want) != b) ++want;
+            ASSERT_EQ(want - p, textscan::FindEither<L>(p, end, '<', b) - p) << what << " markup, round " << round;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// TextScan.h — the stretches of text the document builder can copy as they stand, found many
-// bytes at a time.
+// TextScan.h — found many bytes at a time: the stretches of text the document builder can copy
+// as they stand, and the parser's next markup byte.
 //
 // A stretch of flowing text is words each followed by at most one white-space byte (which the
 // builder writes as a space); a stretch of preformatted text holds no TAB, LF, FF or CR. The
@@ -117,6 +117,18 @@ template <typename L = BestLanes>
 const char *PreformattedRun(const char *p, const char *end) {
     return Stretch<L>(p, end, [](typename L::Block v, uint64_t lanes) {
         return (L::Equal(v, '\t') | L::Equal(v, '\n') | L::Equal(v, '\f') | L::Equal(v, '\r')) & lanes;
+    });
+}
+
+// The first a or b from p (use the same byte twice for one), or end.
+template <typename L = BestLanes>
+const char *FindEither(const char *p, const char *end, unsigned char a, unsigned char b) {
+    if (!L::kUsable) {
+        while (p < end && static_cast<unsigned char>(*p) != a && static_cast<unsigned char>(*p) != b) ++p;
+        return p;
+    }
+    return Stretch<L>(p, end, [a, b](typename L::Block v, uint64_t lanes) {
+        return (L::Equal(v, a) | L::Equal(v, b)) & lanes;
     });
 }
 
