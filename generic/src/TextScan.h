@@ -18,6 +18,14 @@
 #include <emmintrin.h>
 #endif
 
+// The scanners are small and called once per text run: inlined, the compiler keeps their state
+// in registers.
+#if defined(__GNUC__)
+#define TEXTSCAN_INLINE inline __attribute__((always_inline))
+#else
+#define TEXTSCAN_INLINE inline
+#endif
+
 namespace textscan {
 
 // Eight lanes in a 64-bit word; a lane's mask bit is its high bit (bit 8i + 7 for byte i).
@@ -76,9 +84,11 @@ typedef WordLanes BestLanes;
 #endif
 
 // Runs judge over p..end block by block; judge(block, lanes) gives the wrong lanes of the
-// block among lanes. Returns where the stretch ends.
+// block among lanes, the ones to judge. Returns where the stretch ends. A last, partial block
+// is the last whole block of the stretch when it has one (its first lanes, judged already, are
+// left out), else a padded copy (the padding left out).
 template <typename L, typename Judge>
-const char *Stretch(const char *p, const char *end, Judge judge) {
+TEXTSCAN_INLINE const char *Stretch(const char *p, const char *end, Judge judge) {
     if (!L::kUsable) return p;
     const char *q = p;
     for (; end - q >= L::kStride; q += L::kStride) {
@@ -86,6 +96,12 @@ const char *Stretch(const char *p, const char *end, Judge judge) {
         if (wrong) return q + L::First(wrong);
     }
     if (q == end) return q;
+    if (end - p >= L::kStride) {
+        const char *last = end - L::kStride;
+        uint64_t lanes = L::Lanes(L::kStride) & ~L::Lanes(int(q - last));
+        uint64_t wrong = judge(L::Load(last), lanes);
+        return wrong ? last + L::First(wrong) : end;
+    }
     char padded[L::kStride];
     memset(padded, 'x', sizeof padded);
     memcpy(padded, q, size_t(end - q));
@@ -96,15 +112,16 @@ const char *Stretch(const char *p, const char *end, Judge judge) {
 // Flowing text from p. whiteFirst: a white-space byte may come first. *other is set when a
 // white-space byte other than the space is in the stretch.
 template <typename L = BestLanes>
-const char *FlowingRun(const char *p, const char *end, bool whiteFirst, bool *other) {
+TEXTSCAN_INLINE const char *FlowingRun(const char *p, const char *end, bool whiteFirst, bool *other) {
     uint64_t previousBlank = whiteFirst ? 0 : L::Lanes(1);  // as if the lane before p were blank
     uint64_t others = 0;
     const char *q = Stretch<L>(p, end, [&](typename L::Block v, uint64_t lanes) {
-        uint64_t blank = ~L::Between(v, 0x21, 0xFF) & lanes;  // white space and every control byte
-        uint64_t breaks = L::Between(v, '\t', '\r') & lanes;  // TAB, LF, VT, FF, CR
-        uint64_t white = (L::Equal(v, ' ') & lanes) | breaks;
-        uint64_t wrong = (blank & ~white) | (white & (L::Left(blank) | previousBlank));
-        others |= breaks & L::Before(wrong);
+        // Every lane is judged with its left neighbour, which may lie before the lanes judged.
+        uint64_t blank = ~L::Between(v, 0x21, 0xFF) & L::Lanes(L::kStride);  // white space, controls
+        uint64_t breaks = L::Between(v, '\t', '\r');                          // TAB, LF, VT, FF, CR
+        uint64_t white = L::Equal(v, ' ') | breaks;
+        uint64_t wrong = ((blank & ~white) | (white & (L::Left(blank) | previousBlank))) & lanes;
+        others |= breaks & lanes & L::Before(wrong);
         previousBlank = L::LastToFirst(blank);
         return wrong;
     });
@@ -114,7 +131,7 @@ const char *FlowingRun(const char *p, const char *end, bool whiteFirst, bool *ot
 
 // Preformatted text from p: it ends at the first TAB, LF, FF or CR.
 template <typename L = BestLanes>
-const char *PreformattedRun(const char *p, const char *end) {
+TEXTSCAN_INLINE const char *PreformattedRun(const char *p, const char *end) {
     return Stretch<L>(p, end, [](typename L::Block v, uint64_t lanes) {
         return (L::Equal(v, '\t') | L::Equal(v, '\n') | L::Equal(v, '\f') | L::Equal(v, '\r')) & lanes;
     });
@@ -122,7 +139,7 @@ const char *PreformattedRun(const char *p, const char *end) {
 
 // The first a or b from p (use the same byte twice for one), or end.
 template <typename L = BestLanes>
-const char *FindEither(const char *p, const char *end, unsigned char a, unsigned char b) {
+TEXTSCAN_INLINE const char *FindEither(const char *p, const char *end, unsigned char a, unsigned char b) {
     if (!L::kUsable) {
         while (p < end && static_cast<unsigned char>(*p) != a && static_cast<unsigned char>(*p) != b) ++p;
         return p;
