@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <filesystem>
+#include <memory>
 
 #include "ERR.h"
 #include "HTBounded.h"
@@ -222,15 +223,16 @@ const size_t kReadBufferSize = 65536;
 
 bool SameText(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
 
-// Opens a regular file for reading; a directory counts as not openable.
-FILE *OpenForReading(const char *name, bool text, int64_t *size) {
+// Opens a regular file for reading; a directory counts as not openable. The copy takes 4 KB
+// at a time: the stream reads through buffer (kReadBufferSize bytes, kept by the caller until
+// the file is closed), so the file comes in with few calls, when the buffer could be had.
+FILE *OpenForReading(const char *name, bool text, int64_t *size, char *buffer) {
     std::error_code ec;
     std::filesystem::path path(name);
     if (std::filesystem::is_directory(path, ec)) return nullptr;
     FILE *fp = fopen(name, text ? "rt" : "rb");
     if (!fp) return nullptr;
-    // The copy takes 4 KB at a time; a larger stream buffer reads the file in fewer calls.
-    setvbuf(fp, nullptr, _IOFBF, kReadBufferSize);
+    if (buffer) setvbuf(fp, buffer, _IOFBF, kReadBufferSize);
     uintmax_t n = std::filesystem::file_size(path, ec);
     *size = ec || n > static_cast<uintmax_t>(INT64_MAX) ? 0 : static_cast<int64_t>(n);
     return fp;
@@ -260,7 +262,8 @@ int LoadFile(HTRequest *request) {
 
     char *localName = HTLocalName(address.c_str());
     int64_t size = 0;
-    FILE *fp = localName ? OpenForReading(localName, text, &size) : nullptr;
+    std::unique_ptr<char, decltype(&free)> buffer(static_cast<char *>(malloc(kReadBufferSize)), free);
+    FILE *fp = localName ? OpenForReading(localName, text, &size, buffer.get()) : nullptr;
     free(localName);
     if (fp) {
         HTContentLength = size;
