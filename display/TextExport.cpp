@@ -92,7 +92,7 @@ class Writer {
     bool ok_ = true;
     int32_t column_ = 0;
     int32_t used_ = 0;
-    char stage_[32768];
+    char stage_[TEXT_EXPORT_PIECE];
 };
 
 int ToBuffer(void *context, const char *bytes, size_t count) {

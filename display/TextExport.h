@@ -8,6 +8,7 @@ struct ByteBuffer;
 struct HTDocument;
 
 enum { TEXT_EXPORT_WIDTH = 72 };  // flowing text is wrapped to this many columns
+enum { TEXT_EXPORT_PIECE = 32768 };  // HTML_WritePlainText hands its text on in pieces this large
 
 // A new buffer with the document's text, lines ended by CR LF: flowing text wrapped at 72
 // columns, preformatted text as it is with tabs as TAB characters, rules as 72 "-". Null when

@@ -419,6 +419,10 @@ int main(int argc, char **argv) {
     }
     if (!ReadSettings(o)) return kExitUsage;
     PL_BinaryOutput(stdout);
+    // The export hands its text on in pieces of this size; a stream buffer of the same size
+    // passes each whole piece to the system in one write.
+    static char outputBuffer[TEXT_EXPORT_PIECE];
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 #if defined(_WIN32)
     o.crlf = true;  // the platform's own line ends
 #endif
