@@ -110,22 +110,29 @@ void Fetch(InlineImage *record, const std::string &url, HTRequest *request) {
     HTLoadContext_set(nullptr);
     g_delivered = false;
     InlineImage *previous = InlineImage_setLoading(record);
+    bool cancelled;
     {
         WaitFrameGuard frame(1, message.empty() ? "Fetching image: " : message.c_str());
         HTLoadAbsolute(url.c_str(), request);
+        // The library raises HTInterrupted for more than a cancel (a type it cannot convert, a
+        // connection that gave nothing), so only the progress routine can tell a user's cancel.
+        cancelled = WAIT_Update(-1) != 0;
     }
     InlineImage_setLoading(previous);
     HTLoadContext_set(context);
     HTContentLength = pageLength;
 
     if (!g_delivered) {
-        // Nothing reached a decoder: no such file, an error status, a type without a decoder.
-        record->state = HTInterrupted ? IMAGE_DELAYED : IMAGE_FAILED;
+        // Nothing reached a decoder: no such file, an error status, a type without a decoder;
+        // or the user cancelled before anything arrived, and it may be fetched again.
+        record->state = cancelled ? IMAGE_DELAYED : IMAGE_FAILED;
     } else if (record->state == IMAGE_LOADED) {
         record->bitmap_info.reset(
             ImageCache_makeBitmapInfo(record->width, record->height, record->colours, record->monochrome));
     }
     g_delivered = false;
+    // A cancel ends the caller's run too; the library's own stop signals end with this fetch.
+    HTInterrupted = cancelled ? 1 : 0;
 }
 
 bool IsImage(const HTElement &e) { return (e.kind == ELEMENT_IMAGE || e.kind == ELEMENT_IMAGE_BUTTON) && e.image; }
