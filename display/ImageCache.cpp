@@ -249,8 +249,12 @@ InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, 
     }
     auto found = g_index.find(url);
     InlineImage *record = found == g_index.end() ? nullptr : found->second;
+    const int asked = delay;
     if (delay && url.compare(0, 8, "file:///") == 0) delay = 0;  // local images never wait
-    const bool refetch = record && (record->state & IMAGE_DELAYED) && !HTInterrupted && !delay;
+    // A delayed image is fetched once it need not wait. A failed one only when a caller asks
+    // for it undelayed: the right click on it (loading runs pass only delayed images).
+    const bool refetch = record && !HTInterrupted &&
+                         (((record->state & IMAGE_DELAYED) && !delay) || (record->state == IMAGE_FAILED && !asked));
     if (record && !refetch) return record;
 
     ImageGrab_noteAddress(url.c_str());

@@ -64,8 +64,9 @@ struct InlineImage {
 // The record for src (relative to anchor's address; null counts as empty), fetched now through
 // request unless it need not be:
 // - the address is src made absolute without its fragment; it names one record;
-// - an existing record is returned as it is, unless it is delayed, no cancel is pending and
-//   delay is 0: then it is fetched again;
+// - an existing record is returned as it is, unless no cancel is pending and it is delayed
+//   with delay 0, or failed with delay 0 asked for (a right click on it): then it is fetched
+//   again, keeping its references;
 // - a new record for an empty src gets state no source and is never fetched; a pending cancel
 //   or delay 1 (not for "file:///" addresses, which always load at once) leaves it delayed;
 // - otherwise it is fetched under a cancellable "Fetching image: " frame; a fetch the user

@@ -186,7 +186,7 @@ TEST_F(ImageCacheTest, LocalImagesLoadAtOnceRemoteOnesWaitAndEmptySourcesNeverLo
     EXPECT_TRUE(g_fetched.empty());
 }
 
-TEST_F(ImageCacheTest, OneRecordPerAddressFetchedOnceAndAgainOnlyWhileDelayed) {
+TEST_F(ImageCacheTest, OneRecordPerAddressFetchedAgainOnlyWhenDelayedOrAskedFor) {
     g_replies["http://remote/dir/a.gif"] = Reply{"image/gif", gif_};
     // Relative, absolute, with a fragment or white space: one address, one record.
     InlineImage *a = Get("a.gif", 1);
@@ -216,18 +216,30 @@ TEST_F(ImageCacheTest, OneRecordPerAddressFetchedOnceAndAgainOnlyWhileDelayed) {
     EXPECT_EQ(c, Get("http://remote/c.gif", 0));
     EXPECT_EQ(IMAGE_LOADED, c->state);
 
-    // A broken transfer may be tried again too; a failed one is left as it is.
+    // A broken transfer may be tried again too.
     g_replies["http://remote/broken.gif"] = Reply{"image/gif", gif_, false, true};
     EXPECT_EQ(IMAGE_DELAYED, Get("http://remote/broken.gif", 0)->state);
+
+    // A failed image is fetched again only when asked for undelayed (a right click on it); a
+    // page that merely uses it, local or remote, takes it as it is.
     g_replies["http://remote/page.html"] = Reply{"text/html", "<p>not a picture</p>"};
     g_replies["http://remote/junk.gif"] = Reply{"image/gif", "GIF89a junk"};
-    for (const char *src : {"http://remote/page.html", "http://remote/junk.gif"}) {
+    for (const char *src : {"http://remote/page.html", "http://remote/junk.gif", "local"}) {
+        const std::string address = strcmp(src, "local") == 0 ? Local("later.gif") : src;
         g_fetched.clear();
-        InlineImage *failed = Get(src, 0);
+        InlineImage *failed = Get(address.c_str(), 0);
         EXPECT_EQ(IMAGE_FAILED, failed->state) << src;
         EXPECT_EQ(0, failed->width) << src;
-        EXPECT_EQ(failed, Get(src, 0));
-        EXPECT_EQ(1, int(g_fetched.size())) << src << " is not fetched again";
+        failed->references = 1;
+        EXPECT_EQ(failed, Get(address.c_str(), 1));
+        EXPECT_EQ(IMAGE_FAILED, failed->state) << src;
+        EXPECT_EQ(strcmp(src, "local") == 0 ? 0 : 1, int(g_fetched.size())) << src << " is not fetched again";
+        // Repaired meanwhile, then right-clicked.
+        g_replies[address] = Reply{"image/gif", gif_};
+        if (strcmp(src, "local") == 0) WriteFile(dir_.file("later.gif"), gif_);
+        EXPECT_EQ(failed, Get(address.c_str(), 0));
+        EXPECT_EQ(IMAGE_LOADED, failed->state) << src;
+        EXPECT_EQ(1, failed->references) << src;
     }
 }
 
