@@ -251,10 +251,12 @@ InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, 
     InlineImage *record = found == g_index.end() ? nullptr : found->second;
     const int asked = delay;
     if (delay && url.compare(0, 8, "file:///") == 0) delay = 0;  // local images never wait
+    // A fetch already running (a page repainted in the middle of one, say) gets no second one.
+    const bool fetch = !HTInterrupted && !delay && !empty && request && !g_loading;
     // A delayed image is fetched once it need not wait. A failed one only when a caller asks
     // for it undelayed: the right click on it (loading runs pass only delayed images).
-    const bool refetch = record && !HTInterrupted &&
-                         (((record->state & IMAGE_DELAYED) && !delay) || (record->state == IMAGE_FAILED && !asked));
+    const bool refetch =
+        record && fetch && ((record->state & IMAGE_DELAYED) || (record->state == IMAGE_FAILED && !asked));
     if (record && !refetch) return record;
 
     ImageGrab_noteAddress(url.c_str());
@@ -263,11 +265,10 @@ InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, 
     } else if (!(record = InlineImage_new(url.c_str()))) {
         return nullptr;
     }
-    // A fetch already running (a page repainted in the middle of one, say) gets no second one.
-    if (HTInterrupted || delay || empty || !request || g_loading)
-        record->state = empty ? IMAGE_NO_SOURCE : IMAGE_DELAYED;
-    else
+    if (fetch)
         Fetch(record, url, request);
+    else
+        record->state = empty ? IMAGE_NO_SOURCE : IMAGE_DELAYED;
 
     if (!refetch && !Add(record)) {
         InlineImage_free(record);
