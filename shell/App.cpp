@@ -21,6 +21,8 @@
 #include "HTBounded.h"
 #include "HTMLWin.h"
 #include "HTTCP.h"
+#include "ImageCache.h"
+#include "ImageCacheWin.h"
 #include "Net.h"
 #include "Prefs.h"
 #include "ShellWindows.h"
@@ -200,12 +202,15 @@ void App_SaveGlobalHistory(void) {
 
 void App_Shutdown(void) {
     App_SaveGlobalHistory();
+    ImageCache_freeAll();
     StyleSheet_freeAll();
     HTAA_deleteAll();
     HTAnchor_deleteAll();
     HTAtom_deleteAll();
     HTConn_freeLocalHostName();
+    if (gPrefs.useGlobalPalette) GlobalPalette_free();
     if (gPrefs.useTemporaryFiles) DeleteTempFiles();
+    Placeholders_free();
     NET_Unbind();
     App_RunAtExit();
 }
@@ -235,8 +240,16 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
         HTAnchor_initRegistry();
         RegisterDefaultStyleSheet();
         if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();
+        ImageCache_install();
+        if (gPrefs.useGlobalPalette) GlobalPalette_create();
+        Placeholders_load();
         ShowWindow(frame, show);
         UpdateWindow(frame);
+        if (gPrefs.useGlobalPalette && GlobalPalette_handle()) {
+            HDC dc = GetDC(frame);
+            GlobalPalette_select(dc);
+            ReleaseDC(frame, dc);
+        }
 
         WAIT_Pop(base);
         if (gApp.network && !NetworkAvailable()) ShowNoNetworkWarning(frame);
