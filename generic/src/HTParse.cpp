@@ -4,12 +4,14 @@
 // builds its result in a std::string: the result's length is not limited by any buffer.
 #include "HTParse.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "ERR.h"
+#include "HTBounded.h"
 
 namespace {
 
@@ -276,4 +278,72 @@ char *HTStrip(char *s) {
 void HTOverlapCopy(char *dest, const char *src) {
     if (!dest || !src) return;
     memmove(dest, src, strlen(src) + 1);
+}
+
+namespace {
+
+// The password of address as [*begin, *end), with the ':' before it at *begin - 1; false when
+// there is none or it is empty.
+bool FindPassword(const char *address, size_t *begin, size_t *end) {
+    const char *slashes = strstr(address, "://");
+    if (!slashes) return false;
+    // Only a scheme may stand before "://": letters, digits, '+', '-' and '.'.
+    for (const char *p = address; p < slashes; ++p)
+        if (!isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.') return false;
+    const char *authority = slashes + 3;
+    size_t length = strcspn(authority, "/?#");
+    const char *at = nullptr;
+    for (const char *p = authority; p < authority + length; ++p)
+        if (*p == '@') at = p;
+    if (!at) return false;
+    const char *colon = static_cast<const char *>(memchr(authority, ':', size_t(at - authority)));
+    if (!colon || colon + 1 == at) return false;
+    *begin = size_t(colon + 1 - address);
+    *end = size_t(at - address);
+    return true;
+}
+
+const char kPasswordMask[] = "****";
+
+// address with [begin, end) replaced by insert; from is where the cut starts (begin, or the
+// ':' before it).
+char *Replaced(const char *address, size_t from, size_t end, const char *insert) {
+    std::string out(address, from);
+    out += insert;
+    out += address + end;
+    char *copy = static_cast<char *>(malloc(out.size() + 1));
+    if (!copy) {
+        ERR_OutOfMemory("HTParse", "HTMaskPassword");
+        return nullptr;
+    }
+    memcpy(copy, out.c_str(), out.size() + 1);
+    return copy;
+}
+
+char *Copy(const char *address) { return Replaced(address, strlen(address), strlen(address), ""); }
+
+}  // namespace
+
+char *HTMaskPassword(const char *address) {
+    if (!address) return nullptr;
+    size_t begin = 0, end = 0;
+    if (!FindPassword(address, &begin, &end)) return Copy(address);
+    return Replaced(address, begin, end, kPasswordMask);
+}
+
+char *HTStripPassword(const char *address) {
+    if (!address) return nullptr;
+    size_t begin = 0, end = 0;
+    if (!FindPassword(address, &begin, &end)) return Copy(address);
+    return Replaced(address, begin - 1, end, "");
+}
+
+size_t HTMaskPasswordInto(char *buf, size_t size, const char *address) {
+    if (!buf || size == 0) return 0;
+    if (!address) address = "";
+    size_t begin = 0, end = 0;
+    if (!FindPassword(address, &begin, &end)) return HTBoundedCopy(buf, size, address);
+    HTBoundedCopyN(buf, size, address, begin);
+    HTBoundedCat(buf, size, kPasswordMask);
+    return HTBoundedCat(buf, size, address + end);
 }
