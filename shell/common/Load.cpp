@@ -18,17 +18,21 @@
 #include "HTBounded.h"
 #include "HTDocument.h"
 #include "HTInit.h"
+#include "HTParse.h"
 #include "Plan.h"
 #include "StringTable.h"
 #include "WAIT.h"
 
 namespace {
 
-// The frame's message lives as long as the frame.
+// The frame's message lives as long as the frame. It goes to the status bar, so a password in
+// the address is masked.
 class ProgressFrame {
   public:
     ProgressFrame(const char *prefix, const char *address) : message_(prefix) {
-        message_ += address;
+        char *shown = HTMaskPassword(address);
+        message_ += shown ? shown : "";
+        free(shown);
         previous_ = WAIT_Push(&frame_, 1, message_.c_str());
     }
     ~ProgressFrame() { WAIT_Pop(previous_); }
@@ -78,7 +82,9 @@ void FreeCachedDocument(Plan *window, HTDocument *document) {
 
 void ReportFailure(HTDocAnchor *anchor) {
     char *address = HTAnchor_address(anchor);
-    ERR_Report(ERR_LOAD_FAILED, address ? address : "", nullptr);
+    char *shown = HTMaskPassword(address);
+    ERR_Report(ERR_LOAD_FAILED, shown ? shown : "", nullptr);
+    free(shown);
     free(address);
 }
 
@@ -173,7 +179,9 @@ int Load_Download(const char *address) {
     HTML_NormalizeAddress(normalized, sizeof normalized);
     HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
     if (!anchor) {
-        ERR_Report(ERR_LOAD_FAILED, normalized, nullptr);
+        char shown[LOAD_ADDRESS_SIZE];
+        HTMaskPasswordInto(shown, sizeof shown, normalized);
+        ERR_Report(ERR_LOAD_FAILED, shown, nullptr);
         return -1;
     }
 
