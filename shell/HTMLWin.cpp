@@ -45,7 +45,6 @@ int HTML_RegisterClass(HINSTANCE instance) {
 int32_t HTML_OpenNewWindow(const char *) { return NotBuilt("HTML_OpenNewWindow"); }
 int32_t HTML_OpenAddress(const char *) { return NotBuilt("HTML_OpenAddress"); }
 int32_t HTML_OpenLocalFile(const char *) { return NotBuilt("HTML_OpenLocalFile"); }
-int HTML_LoadAddress(Plan *, const char *, int, int, int, int) { return NotBuilt("HTML_LoadAddress"); }
 int HTML_DownloadAddress(const char *) { return NotBuilt("HTML_DownloadAddress"); }
 
 int Plan_closeAll(void) { return 0; }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Navigate.h"
 #include "Plan.h"
 
 // Registers the document window class "Vorlan_HTML". Returns 0, or -1 (not reported).
@@ -25,10 +26,6 @@ int32_t HTML_OpenAddress(const char *address);
 
 // Opens a local file as "file:///" + the path with ':' as '|' and '\' as '/'.
 int32_t HTML_OpenLocalFile(const char *path);
-
-// The load routine of a document window. Returns 0 when a document is shown, else -1.
-int HTML_LoadAddress(Plan *window, const char *address, int recordHistory, int usePost, int forceReload,
-                     int reloadImages);
 
 // Loads address to disk. Returns 0, or -1 on failure (reported).
 int HTML_DownloadAddress(const char *address);
