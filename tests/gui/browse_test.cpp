@@ -1,0 +1,358 @@
+// pxvorlan.exe browsing real pages, driven from outside under Wine: navigation against nginx
+// (cache, eviction, Back, Forward, Reload, fragments, failures), a trickling load cancelled by
+// Esc or by a close, keys in the URL field, Copy to the clipboard, and screenshots checked at
+// known pixels. Every test here needs the HTTP peers ("Live").
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "GuiDriver.h"
+
+using gui::Box;
+using gui::Program;
+
+namespace {
+
+const char kSettings[] =
+    "[Main]\r\n"
+    "Display Inline Images=no\r\n"
+    "Anchor Underline=yes\r\n"
+    "Anchor_Visitation_Horizon=1\r\n"
+    "[Settings]\r\n"
+    "Anchor Color=0,0,255\r\n"
+    "Anchor Color Visited=200,0,130\r\n"
+    "[Document Caching]\r\n"
+    "Number=4\r\n";
+
+const int kLoad = 20000;  // ms a page may take to show
+
+// Opens address through File > Open URL, as a user would type it there.
+void OpenUrl(const Program &program, HWND frame, const std::string &address) {
+    PostMessageA(frame, WM_COMMAND, 2, 0);
+    Box dialog = gui::WaitForBox(program, "Open URL", 10000, false);
+    ASSERT_TRUE(dialog.found);
+    EXPECT_EQ("Enter URL", gui::WindowText(GetDlgItem(dialog.window, 521)));
+    SendMessageA(GetDlgItem(dialog.window, 522), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    PostMessageA(dialog.window, WM_COMMAND, IDOK, 0);
+}
+
+// Posts a menu command and waits for the page titled title.
+HWND Command(HWND frame, int command, const char *title) {
+    PostMessageA(frame, WM_COMMAND, command, 0);
+    gui::Wait(100);
+    return gui::WaitForDocument(frame, title, kLoad);
+}
+
+// The URL bar's Back and Forward buttons, in the order the panel makes them.
+struct Buttons {
+    HWND back = nullptr, forward = nullptr;
+};
+BOOL CALLBACK CollectButton(HWND hwnd, LPARAM lp) {
+    auto *b = reinterpret_cast<Buttons *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, "Vorlan_PUSHBTN") == 0) (b->back ? b->forward : b->back) = hwnd;
+    return TRUE;
+}
+Buttons HistoryButtons(HWND frame) {
+    Buttons b;
+    EnumChildWindows(gui::FindChild(frame, "Vorlan_GWC"), CollectButton, reinterpret_cast<LPARAM>(&b));
+    return b;
+}
+
+bool WaitUntil(const std::function<bool()> &done, int ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (static_cast<int>(GetTickCount() - start) > ms) return false;
+        gui::Wait(30);
+    }
+    return true;
+}
+
+class Browse : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        peers_ = gui::ReadPeers();
+        ASSERT_TRUE(peers_.Valid()) << "no HTTP peers";
+    }
+    gui::Peers peers_;
+};
+
+}  // namespace
+
+TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
+    std::string dir = gui::MakeProgramDir("browse-nav", kSettings);
+    const std::string nav = "/nav/";
+    int before[6] = {0};
+    for (int n = 1; n <= 5; ++n) before[n] = peers_.Requests(nav + std::to_string(n) + ".html");
+    auto requests = [&](int n) { return peers_.Requests(nav + std::to_string(n) + ".html") - before[n]; };
+
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    EXPECT_EQ(peers_.Nginx("/nav/1.html"), gui::UrlField(frame));
+    Buttons buttons = HistoryButtons(frame);
+    ASSERT_NE(nullptr, buttons.forward);
+    EXPECT_FALSE(IsWindowEnabled(buttons.back)) << "a fresh window has no history behind it";
+    EXPECT_FALSE(IsWindowEnabled(buttons.forward));
+
+    for (int n = 2; n <= 4; ++n) {
+        OpenUrl(program, frame, peers_.Nginx("/nav/" + std::to_string(n) + ".html"));
+        ASSERT_NE(nullptr, gui::WaitForDocument(frame, ("Nav " + std::to_string(n)).c_str(), kLoad));
+    }
+    EXPECT_TRUE(IsWindowEnabled(buttons.back));
+    EXPECT_FALSE(IsWindowEnabled(buttons.forward));
+
+    // Ctrl+B goes back to a cached page: no request.
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_CONTROL, 'B'});
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 3", kLoad));
+    EXPECT_TRUE(IsWindowEnabled(buttons.forward));
+    ASSERT_NE(nullptr, Command(frame, 19, "Nav 4"));  // Forward
+    EXPECT_FALSE(IsWindowEnabled(buttons.forward));
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(1, requests(n)) << n;
+
+    // The fifth page evicts the oldest: going back to it fetches it again.
+    OpenUrl(program, frame, peers_.Nginx("/nav/5.html"));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 5", kLoad));
+    for (const char *title : {"Nav 4", "Nav 3", "Nav 2", "Nav 1"}) ASSERT_NE(nullptr, Command(frame, 18, title));
+    EXPECT_EQ(2, requests(1));
+    for (int n = 2; n <= 5; ++n) EXPECT_EQ(1, requests(n)) << n;
+    EXPECT_FALSE(IsWindowEnabled(buttons.back));
+    PostMessageA(frame, WM_COMMAND, 18, 0);
+    Box box = gui::WaitForBox(program, "Vorlan", 10000);
+    EXPECT_EQ("Cannot go back", box.text);
+
+    // Reload (Ctrl+R) fetches the page again and keeps the history.
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_CONTROL, 'R'});
+    ASSERT_TRUE(WaitUntil([&] { return requests(1) == 3; }, kLoad));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    EXPECT_TRUE(IsWindowEnabled(buttons.forward));
+
+    // A link to a place in the shown page scrolls without a request or a history entry.
+    OpenUrl(program, frame, peers_.Nginx("/nav/long.html"));
+    HWND doc = gui::WaitForDocument(frame, "Long", kLoad);
+    ASSERT_NE(nullptr, doc);
+    EXPECT_FALSE(IsWindowEnabled(buttons.forward)) << "a new visit drops the entries ahead";
+    int longRequests = peers_.Requests("/nav/long.html");
+    EXPECT_EQ(0, GetScrollPos(doc, SB_VERT));
+    OpenUrl(program, frame, "#end");
+    ASSERT_TRUE(WaitUntil([&] { return GetScrollPos(doc, SB_VERT) > 0; }, 5000));
+    OpenUrl(program, frame, peers_.Nginx("/nav/long.html"));
+    ASSERT_TRUE(WaitUntil([&] { return GetScrollPos(doc, SB_VERT) == 0; }, 5000)) << "the page itself: the top";
+    EXPECT_EQ(longRequests, peers_.Requests("/nav/long.html"));
+    ASSERT_NE(nullptr, Command(frame, 18, "Nav 1")) << "no history entry for the fragment";
+    ASSERT_NE(nullptr, Command(frame, 19, "Long"));
+
+    // A failed load keeps the page and reports error 13 once.
+    OpenUrl(program, frame, peers_.Nginx("/nowhere.html"));
+    box = gui::WaitForBox(program, "Vorlan", kLoad);
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Long", kLoad));
+    EXPECT_EQ(peers_.Nginx("/nav/long.html"), gui::UrlField(frame));
+    EXPECT_EQ(1u, gui::Documents(frame).size());
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveAFailedStartDocumentClosesItsWindowOnly) {
+    std::string dir = gui::MakeProgramDir("browse-failed-start", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nowhere.html"));
+    Box box = gui::WaitForBox(program, "Vorlan", kLoad);
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
+    EXPECT_FALSE(IsWindowVisible(gui::FindChild(frame, "Vorlan_GWC"))) << "no document window: no URL bar";
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveEscCancelsATricklingLoad) {
+    std::string dir = gui::MakeProgramDir("browse-esc", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
+    OpenUrl(program, frame, trickle);
+    HWND bar = gui::StatusBar(frame);
+    ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+    gui::Wait(300);
+    ASSERT_TRUE(gui::BringToFront(frame));
+    DWORD pressed = GetTickCount();
+    gui::Keys({VK_ESCAPE});
+    // The load core counts a cancelled load as failed: reported, the page kept.
+    Box box = gui::WaitForBox(program, "Vorlan", 5000);
+    ASSERT_TRUE(box.found);
+    EXPECT_LT(GetTickCount() - pressed, 5000u) << "ten seconds of trickle left";
+    EXPECT_EQ("The attempt to load '" + trickle + "' failed.", box.text);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    EXPECT_FALSE(IsWindowEnabled(HistoryButtons(frame).back)) << "no history entry";
+
+    // The logo stands still once the load has ended.
+    RECT logo;
+    GetWindowRect(gui::FindChild(gui::FindChild(frame, "Vorlan_GWC"), "Vorlan_ANIMBTN"), &logo);
+    gui::Image first = gui::Screenshot("esc-logo-1");
+    gui::Wait(500);
+    gui::Image second = gui::Screenshot("esc-logo-2");
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    int differ = 0;
+    for (int y = logo.top; y < logo.bottom; ++y)
+        for (int x = logo.left; x < logo.right; ++x) differ += first.At(x, y) != second.At(x, y);
+    EXPECT_EQ(0, differ);
+    EXPECT_EQ("", gui::WindowText(bar));
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
+    std::string dir = gui::MakeProgramDir("browse-close", kSettings);
+    const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
+    for (bool frameClose : {false, true}) {
+        Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+        HWND frame = program.Frame();
+        ASSERT_NE(nullptr, frame);
+        HWND doc = gui::WaitForDocument(frame, "Nav 1", kLoad);
+        ASSERT_NE(nullptr, doc);
+        OpenUrl(program, frame, trickle);
+        HWND bar = gui::StatusBar(frame);
+        ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+        gui::Wait(300);
+        DWORD posted = GetTickCount();
+        PostMessageA(frameClose ? frame : doc, WM_CLOSE, 0, 0);
+        if (frameClose) {
+            // The failure box of the stopped load may stand in the way of the exit.
+            int code = -1;
+            for (int i = 0; i < 100 && code < 0; ++i) {
+                gui::WaitForBox(program, "Vorlan", 50);
+                code = program.WaitForExit(50);
+            }
+            EXPECT_EQ(0, code);
+        } else {
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    gui::WaitForBox(program, "Vorlan", 10);
+                    return !IsWindow(doc);
+                },
+                8000));
+            EXPECT_TRUE(gui::Documents(frame).empty());
+            EXPECT_EQ(0, program.Close());
+        }
+        EXPECT_LT(GetTickCount() - posted, 8000u) << "the load stopped rather than ran out";
+    }
+}
+
+TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
+    std::string dir = gui::MakeProgramDir("browse-copy", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/text.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Text", kLoad));
+    PostMessageA(frame, WM_COMMAND, 13, 0);
+    std::string text;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            text = gui::Clipboard();
+            return text.find("word39") != std::string::npos;
+        },
+        5000));
+    EXPECT_NE(std::string::npos, text.find("Copied text\r\n"));
+    EXPECT_NE(std::string::npos, text.find("\r\n" + std::string(72, '-') + "\r\n"));
+    EXPECT_NE(std::string::npos, text.find("one\ttwo"));
+    std::istringstream lines(text);
+    std::string line;
+    int wrapped = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty() || line.back() != '\r') << "every line ends in CR LF";
+        EXPECT_LE(line.size() - 1, 72u) << line;
+        wrapped += line.rfind("word", 0) == 0;
+    }
+    EXPECT_GE(wrapped, 4) << "forty words wrap over several lines";
+
+    // Tab puts the focus in the URL field; Ctrl+C then copies its selection, the address.
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_TAB});
+    gui::Keys({VK_CONTROL, 'C'});
+    ASSERT_TRUE(WaitUntil([&] { return gui::Clipboard() == peers_.Nginx("/nav/text.html"); }, 5000))
+        << gui::Clipboard();
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveUrlFieldKeys) {
+    std::string dir = gui::MakeProgramDir("browse-keys", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    HWND field = gui::UrlFieldWindow(frame);
+    auto type = [&](const std::string &address) {
+        ASSERT_TRUE(gui::BringToFront(frame));
+        gui::Keys({VK_TAB});  // from the document window into the field
+        SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    };
+
+    // Esc puts the shown address back.
+    type(peers_.Nginx("/nav/3.html"));
+    gui::Keys({VK_ESCAPE});
+    EXPECT_EQ(peers_.Nginx("/nav/1.html"), gui::UrlField(frame));
+
+    // Enter loads into the window, Shift+Enter into a new one.
+    type(peers_.Nginx("/nav/2.html"));
+    gui::Keys({VK_RETURN});
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 2", kLoad));
+    EXPECT_EQ(1u, gui::Documents(frame).size());
+    type(peers_.Nginx("/nav/3.html"));
+    gui::Keys({VK_SHIFT, VK_RETURN});
+    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).size() == 2; }, kLoad));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 3", kLoad));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 2", kLoad));
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveScreenshotsOfTheStartPageAndAServedPage) {
+    std::string dir = gui::MakeProgramDir("browse-shots", kSettings);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), ink = GetSysColor(COLOR_WINDOWTEXT);
+    auto count = [](const gui::Image &shot, const RECT &r, COLORREF colour) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += shot.At(x, y) == colour;
+        return n;
+    };
+    struct Case { const char *name; std::string args; const char *title; COLORREF link; };
+    const Case cases[] = {
+        // The start page's links lead to places in it, which count as visited.
+        {"start-page", "-nosplash -local", "Welcome to Vorlan", RGB(200, 0, 130)},
+        {"nginx-page", "-nosplash " + peers_.Nginx("/nav/1.html"), "Nav 1", RGB(0, 0, 255)},
+    };
+    for (const Case &c : cases) {
+        Program program(dir, c.args);
+        HWND frame = program.Frame();
+        ASSERT_NE(nullptr, frame);
+        HWND doc = gui::WaitForDocument(frame, c.title, kLoad);
+        ASSERT_NE(nullptr, doc) << c.name;
+        SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+        gui::Wait(500);
+        gui::Image shot = gui::Screenshot(std::string("browse-") + c.name);
+        ASSERT_TRUE(shot.Valid()) << c.name;
+        RECT page, bar, toolbar;
+        GetWindowRect(doc, &page);
+        GetWindowRect(gui::StatusBar(frame), &bar);
+        GetWindowRect(gui::FindChild(frame, "Vorlan_TBar"), &toolbar);
+        EXPECT_GT(count(shot, page, c.link), 30) << c.name << ": link colour";
+        EXPECT_GT(count(shot, page, ink), 200) << c.name << ": text";
+        EXPECT_GT(count(shot, page, GetSysColor(COLOR_WINDOW)), 10000) << c.name << ": page background";
+        RECT text = {bar.left + 7, bar.top + 7, bar.left + 250, bar.bottom - 5};
+        EXPECT_EQ(0, count(shot, text, ink)) << c.name << ": empty status text";
+        EXPECT_EQ(face, shot.At(toolbar.left + 70, toolbar.top + 3)) << c.name;
+        EXPECT_EQ(ink, shot.At(toolbar.left + 20, toolbar.bottom - 1)) << c.name;
+        EXPECT_EQ(0, program.Close()) << c.name;
+    }
+}
