@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <vector>
 #include <string>
 
 #include "GuiDriver.h"
@@ -142,11 +143,23 @@ TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
     ASSERT_NE(nullptr, doc);
     EXPECT_FALSE(IsWindowEnabled(buttons.forward)) << "a new visit drops the entries ahead";
     int longRequests = peers_.Requests("/nav/long.html");
-    EXPECT_EQ(0, GetScrollPos(doc, SB_VERT));
+    // Scroll positions cannot be read from another process under Wine: the screen shows them.
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    auto topOfPage = [&](const char *name) {
+        gui::Wait(300);
+        gui::Image shot = gui::Screenshot(name);
+        RECT r;
+        GetWindowRect(doc, &r);
+        std::vector<COLORREF> strip;
+        for (int y = r.top + 5; y < r.top + 80; ++y)
+            for (int x = r.left + 5; x < r.left + 300; ++x) strip.push_back(shot.Valid() ? shot.At(x, y) : 0);
+        return strip;
+    };
+    const std::vector<COLORREF> top = topOfPage("browse-long-top");
     OpenUrl(program, frame, "#end");
-    ASSERT_TRUE(WaitUntil([&] { return GetScrollPos(doc, SB_VERT) > 0; }, 5000));
+    EXPECT_NE(top, topOfPage("browse-long-end"));
     OpenUrl(program, frame, peers_.Nginx("/nav/long.html"));
-    ASSERT_TRUE(WaitUntil([&] { return GetScrollPos(doc, SB_VERT) == 0; }, 5000)) << "the page itself: the top";
+    EXPECT_EQ(top, topOfPage("browse-long-again")) << "the page itself: the top";
     EXPECT_EQ(longRequests, peers_.Requests("/nav/long.html"));
     ASSERT_NE(nullptr, Command(frame, 18, "Nav 1")) << "no history entry for the fragment";
     ASSERT_NE(nullptr, Command(frame, 19, "Long"));

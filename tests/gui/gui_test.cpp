@@ -73,7 +73,8 @@ TEST(StartUp, SplashWindowThenFrame) {
 
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
-    EXPECT_EQ("Pelorix Vorlan", gui::WindowText(frame));
+    // The maximized start page's title joins the frame's.
+    EXPECT_EQ(0u, gui::WindowText(frame).find("Pelorix Vorlan"));
     // The splash's own timer removes it after 3 s; nothing else does.
     DWORD start = GetTickCount();
     while (IsWindow(splash) && GetTickCount() - start < 8000) gui::Wait(50);
