@@ -31,17 +31,19 @@ browser=$!
 out=$(mktemp)
 trap 'rm -f "$log" "$out"; "$root/scripts/wine-session" stop "$build" >/dev/null 2>&1 || true' EXIT
 status=0
-wine "$build/tools/pxshow/pxshow.exe" -close 120000 </dev/null >"$out" 2>&1 || status=$?
+wine "$build/tools/pxshow/pxshow.exe" 120000 </dev/null >"$out" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   tr -d '\r' <"$out" >&2
-  kill "$browser" 2>/dev/null || true
+  wine "$build/tools/pxshow/pxshow.exe" -quit </dev/null >/dev/null 2>&1 || true
+  wait "$browser" 2>/dev/null || true
   exit "$status"
 fi
-read -r _ x y w h < <(grep -m1 '^frame ' "$out" | tr -d '\r')
+read -r _ x y w h < <(grep -a -m1 '^frame ' "$out" | tr -d '\r')
 shot=$build/screenshot.png
 xwd -root -silent -out "$build/screenshot.xwd"
 convert "$build/screenshot.xwd" -crop "${w}x${h}+${x}+${y}" +repage "$shot"
 rm -f "$build/screenshot.xwd"
 echo "screenshot $shot"
-grep -v '^frame ' "$out" | tr -d '\r'
+grep -av '^frame ' "$out" | tr -d '\r'
+wine "$build/tools/pxshow/pxshow.exe" -quit </dev/null >/dev/null 2>&1 || true
 wait "$browser" 2>/dev/null || true

@@ -1,6 +1,6 @@
 // pxshow [-close] [TIMEOUT_MS] — waits until the browser running in this Wine session shows a
 // page, then prints the frame's place on the screen and the page's text, and with -close
-// closes the browser.
+// closes the browser. pxshow -quit only closes the browser.
 //
 // The page counts as shown once a document window exists, its address is in the URL bar and
 // the program answers messages outside a load. The text is what the browser's own Copy command
@@ -76,6 +76,10 @@ int main(int argc, char **argv) {
     bool close = false;
     int timeout = 60000;
     for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "-quit") == 0) {
+            if (HWND frame = Top("Vorlan_Frame", 0)) PostMessageA(frame, WM_CLOSE, 0, 0);
+            return 0;
+        }
         if (strcmp(argv[i], "-close") == 0) close = true;
         else timeout = atoi(argv[i]);
     }
