@@ -254,7 +254,7 @@ void NotBuilt(const char *entry, unsigned value) { ERR_Internal(0, 65280, entry,
 // ---- The window procedure. ----
 
 LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Plan *plan = HTML_PlanOf(hwnd);
+    Plan *plan = reinterpret_cast<Plan *>(GetWindowLongPtrA(hwnd, 0));
     switch (msg) {
     case WM_CREATE: {
         g_creating = hwnd;
