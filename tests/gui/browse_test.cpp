@@ -369,3 +369,40 @@ TEST_F(Browse, LiveScreenshotsOfTheStartPageAndAServedPage) {
         EXPECT_EQ(0, program.Close()) << c.name;
     }
 }
+
+TEST_F(Browse, LiveAProtectedPageAsksThroughThePromptAndThePasswordForm) {
+    std::string dir = gui::MakeProgramDir("browse-auth", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+
+    // The address names the user and a wrong password: shown masked, never in the clear.
+    const std::string withPassword =
+        "http://alice:wrong@127.0.0.1:" + std::to_string(peers_.nginx) + "/protected/index.html";
+    OpenUrl(program, frame, withPassword);
+    // The server refuses; the browser asks for the user name (offering the one it has), then
+    // for the password in the form that hides what is typed.
+    Box user = gui::WaitForBox(program, "Vorlan", kLoad, false);
+    ASSERT_TRUE(user.found);
+    HWND edit = GetDlgItem(user.window, 522);
+    ASSERT_NE(nullptr, edit) << "a prompt dialog: " << user.text;
+    EXPECT_FALSE(GetWindowLongA(edit, GWL_STYLE) & ES_PASSWORD);
+    EXPECT_EQ(std::string::npos, gui::WindowText(gui::StatusBar(frame)).find("wrong"));
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("alice"));
+    PostMessageA(user.window, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(user.window); }, 5000));
+    Box password = gui::WaitForBox(program, "Vorlan", kLoad, false);
+    ASSERT_TRUE(password.found);
+    EXPECT_EQ("Password: ", gui::WindowText(GetDlgItem(password.window, 521)));
+    edit = GetDlgItem(password.window, 522);
+    EXPECT_TRUE(GetWindowLongA(edit, GWL_STYLE) & ES_PASSWORD);
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("open sesame"));
+    PostMessageA(password.window, WM_COMMAND, IDOK, 0);
+
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Secret", kLoad));
+    const std::string field = gui::UrlField(frame);
+    EXPECT_EQ(std::string::npos, field.find("wrong")) << field;
+    EXPECT_NE(std::string::npos, field.find("alice:****@")) << field;
+    EXPECT_EQ(0, program.Close());
+}
