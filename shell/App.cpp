@@ -22,6 +22,8 @@
 #include "HTBounded.h"
 #include "HTMLWin.h"
 #include "HTTCP.h"
+#include "ImageCache.h"
+#include "ImageCacheWin.h"
 #include "LayoutWin.h"
 #include "Net.h"
 #include "Prefs.h"
@@ -192,12 +194,15 @@ void App_SaveGlobalHistory(void) {
 
 void App_Shutdown(void) {
     App_SaveGlobalHistory();
+    ImageCache_freeAll();
     StyleSheet_freeAll();
     HTAA_deleteAll();
     HTAnchor_deleteAll();
     HTAtom_deleteAll();
     HTConn_freeLocalHostName();
+    if (gPrefs.useGlobalPalette) GlobalPalette_free();
     if (gPrefs.useTemporaryFiles) DeleteTempFiles();
+    Placeholders_free();
     NET_Unbind();
     App_RunAtExit();
 }
@@ -230,8 +235,16 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
         LayoutWin_Install();
         StyleSheet_loadAll();
         if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();
+        ImageCache_install();
+        if (gPrefs.useGlobalPalette) GlobalPalette_create();
+        Placeholders_load();
         ShowWindow(frame, show);
         UpdateWindow(frame);
+        if (gPrefs.useGlobalPalette && GlobalPalette_handle()) {
+            HDC dc = GetDC(frame);
+            GlobalPalette_select(dc);
+            ReleaseDC(frame, dc);
+        }
 
         WAIT_Pop(base);
         if (gApp.network && !NetworkAvailable()) ShowNoNetworkWarning(frame);

@@ -12,6 +12,7 @@
 #include "ERR.h"
 #include "HTBounded.h"
 #include "HTMLWin.h"
+#include "ImageCacheWin.h"
 #include "Prefs.h"
 #include "PrefsDialog.h"
 #include "ShellWindows.h"
@@ -175,6 +176,19 @@ void ForEachDocumentWindow(void (*action)(HWND)) {
 
 void TellColourChange(HWND document) { SendMessageA(document, UM_SYSCOLORCHANGE, 0, 0); }
 
+void Repaint(HWND document) { InvalidateRect(document, nullptr, TRUE); }
+
+// On a 256-colour display another window may have taken the system palette: the shared one is
+// realised again and the documents repainted with it. False when there is none in use.
+bool RealizeSharedPalette(HWND frame) {
+    if (!gPrefs.useGlobalPalette || !GlobalPalette_handle()) return false;
+    HDC dc = GetDC(frame);
+    GlobalPalette_select(dc);
+    ReleaseDC(frame, dc);
+    ForEachDocumentWindow(Repaint);
+    return true;
+}
+
 int OnCreate(HWND frame) {
     g_frame = frame;
     Shell_SetFrameWindow(frame);
@@ -247,6 +261,12 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_MENUSELECT:
         CC_OnMenuSelect(LOWORD(wp), HIWORD(wp), reinterpret_cast<HMENU>(lp));
+        break;
+    case WM_PALETTECHANGED:
+        if (reinterpret_cast<HWND>(wp) != hwnd && RealizeSharedPalette(hwnd)) return TRUE;
+        break;
+    case WM_QUERYNEWPALETTE:
+        if (RealizeSharedPalette(hwnd)) return TRUE;
         break;
     case WM_SYSCOLORCHANGE:
         Shell_RecreateFaceBrush();

@@ -15,6 +15,7 @@
 #include "HTML.h"
 #include "HTMLGen.h"
 #include "HTPlain.h"
+#include "ImageSink.h"
 #include "Prefs.h"
 #include "Profile.h"
 
@@ -39,6 +40,8 @@ void RegisterViewers(HTList *conversions) {
 
 void HTFormat_initRequest(HTList *conversions) {
     if (!conversions) return;
+    HTSetConversion(conversions, "image/gif", "www/inline_image", GIFToInlineImage, 0.5f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "image/x-xbitmap", "www/inline_image", XBMToInlineImage, 0.5f, 0.0f, 0.0f);
     HTSetConversion(conversions, "www/mime", "*/*", HTMIMEConvert, 1.0f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/html", "text/x-c", HTMLToC, 0.5f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/html", "text/plain", HTMLToPlain, 0.5f, 0.0f, 0.0f);

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """make_site.py SITE LARGE_BYTES -- the pages nginx serves in the HTTP client's tests.
 
-Writes small HTML and text pages, a protected directory, a large file of LARGE_BYTES whose
+Writes small HTML and text pages, a page with inline images and the pictures it shows (copied
+from tests/peers/images), a protected directory, a large file of LARGE_BYTES whose
 byte i is (i * 7 + i // 4096) % 256 (so a lost or repeated block shows), and, beside SITE, the
 htpasswd file of the protected pages (user "alice", password "open sesame", {SHA} form).
 """
 import base64
 import hashlib
 import os
+import shutil
 import sys
 
 site = sys.argv[1]
@@ -18,6 +20,9 @@ PAGES = {
     "other.html": "<html><head><title>Other</title></head><body><p>Other page.</p></body></html>\n",
     "dir/page.html": "<html><head><title>Dir page</title></head><body>In dir.</body></html>\n",
     "plain.txt": "Plain text\r\nsecond line\n",
+    "images.html": "<html><head><title>Pictures</title></head><body>"
+    "<img src=\"images/plain.gif\"><img src=\"page.html\"><img src=\"images/bitmap-37x11.xbm\">"
+    "<img src=\"images/plain.gif\" alt=\"again\"><img src=\"images/missing.gif\"></body></html>\n",
     "protected/index.html": "<html><head><title>Secret</title></head><body>Secret index.</body></html>\n",
     "protected/second.html": "<html><head><title>Second</title></head><body>Second secret.</body></html>\n",
     "protected/sub/deep.html": "<html><head><title>Deep</title></head><body>Deep secret.</body></html>\n",
@@ -40,6 +45,11 @@ for name, text in PAGES.items():
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="ascii", newline="") as f:
         f.write(text)
+
+images = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")
+os.makedirs(os.path.join(site, "images"), exist_ok=True)
+for name in ("plain.gif", "colours-16.gif", "bitmap-37x11.xbm"):
+    shutil.copyfile(os.path.join(images, name), os.path.join(site, "images", name))
 
 path = os.path.join(site, "large.bin")
 if not os.path.exists(path) or os.path.getsize(path) != large:

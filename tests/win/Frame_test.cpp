@@ -21,6 +21,7 @@
 #include "HTBounded.h"
 #include "HTList.h"
 #include "HTMLWin.h"
+#include "ImageCacheWin.h"
 #include "Plan.h"
 #include "Prefs.h"
 #include "ShellWindows.h"
@@ -296,6 +297,19 @@ TEST_F(FrameTest, DocumentCommandsReachTheActiveWindow) {
     const int forwarded[] = {4, 5, 8, 12, 13, 14, 15, 16, 18, 19, 21, 28, 29, 30};
     for (int c : forwarded) SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(c, 0), 0);
     EXPECT_EQ(std::vector<int>(std::begin(forwarded), std::end(forwarded)), g_commands);
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(FrameTest, TheSharedPaletteIsRealisedAgainWhenThePaletteChanges) {
+    EXPECT_EQ(0, SendMessageA(frame_, WM_QUERYNEWPALETTE, 0, 0)) << "no shared palette on this display";
+    ASSERT_EQ(1, GlobalPalette_createFor(8));
+    gPrefs.useGlobalPalette = 1;
+    EXPECT_EQ(TRUE, SendMessageA(frame_, WM_QUERYNEWPALETTE, 0, 0));
+    EXPECT_EQ(TRUE, SendMessageA(frame_, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(GetDesktopWindow()), 0));
+    EXPECT_EQ(0, SendMessageA(frame_, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(frame_), 0)) << "its own change";
+    gPrefs.useGlobalPalette = 0;
+    EXPECT_EQ(0, SendMessageA(frame_, WM_QUERYNEWPALETTE, 0, 0)) << "not in use";
+    GlobalPalette_free();
     EXPECT_TRUE(g_boxes.empty());
 }
 

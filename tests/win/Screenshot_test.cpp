@@ -1,7 +1,9 @@
 // Screenshots of pxpaint's window under Wine, checked at known pixels: link colours and
 // underlines, the frames of linked and unloaded pictures, ALT texts and red crosses, a rule's
-// line, a selection inverted over exactly its characters, and a partial repaint after
-// scrolling that equals a full repaint. The element boxes come from pxpaint's own listing.
+// line, a selection inverted over exactly its characters, a partial repaint after scrolling
+// that equals a full repaint, and pages loaded through the library whose GIF and X bitmap
+// pictures and placeholders are drawn pixel for pixel in their boxes, before and after the
+// missing images are loaded. The element boxes come from pxpaint's own listing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "../common/Peers.h"
 #include "../common/SharedFiles.h"
+#include "../unit/ImageFixtures.h"
+#include "GIF.h"
+#include "ImageCache.h"
+#include "ImageCacheWin.h"
+#include "Load.h"
+#include "XBM.h"
 
 namespace {
 
@@ -43,6 +52,7 @@ struct Element {
     RECT box;
     int baseline;
     std::string text;
+    int image_state = -1, image_width = 0, image_height = 0;  // of an image's record
 };
 
 struct Listing {
@@ -79,8 +89,10 @@ bool ReadListing(const std::string &path, Listing *listing) {
             continue;
         e.in_anchor = int(anchor);
         e.visited = int(visited);
-        size_t bar = line.find('|');
-        if (bar != std::string::npos && line.size() > bar + 1) e.text = line.substr(bar + 1, line.size() - bar - 2);
+        size_t bar = line.find('|'), last = line.rfind('|');
+        if (bar != std::string::npos && last > bar) e.text = line.substr(bar + 1, last - bar - 1);
+        if (last != std::string::npos)
+            sscanf(line.c_str() + last + 1, " image %d %d %d", &e.image_state, &e.image_width, &e.image_height);
         listing->elements.push_back(e);
         any = true;
     }
@@ -133,9 +145,50 @@ class WinScreenshot : public ::testing::Test {
         return rows;
     }
 
+    // How many pixels of the w × h picture placed at (left, top) differ from want(x, y).
+    template <typename Want>
+    static int Mismatches(const Picture &shot, int left, int top, int w, int h, Want want) {
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) n += shot.at(left + x, top + y) != want(x, y);
+        return n;
+    }
+    // The same for a decoded picture drawn 1:1 with its top-left corner at (left, top).
+    static int Mismatches(const Picture &shot, int left, int top, const DecodedImage &image) {
+        return Mismatches(shot, left, top, image.width, image.height, [&](int x, int y) {
+            const ImageColour &c = image.palette[ImagePixelAt(image, x, y)];
+            return RGB(c.red, c.green, c.blue);
+        });
+    }
+    // ... and for an image record (the placeholders).
+    static int Mismatches(const Picture &shot, int left, int top, const InlineImage &image) {
+        return Mismatches(shot, left, top, image.width, image.height, [&](int x, int y) {
+            const ImageColour &c = image.colours[image.bits[size_t(image.height - 1 - y) * image.stride + size_t(x)]];
+            return RGB(c.red, c.green, c.blue);
+        });
+    }
+
     shared::TempFolder folder_;
     Picture shot_;
     Listing listing_;
+};
+
+DecodedImage DecodeFixture(const std::string &name) {
+    std::string bytes = ReadImageFixture(name);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xbm") == 0) return XBM_decode(bytes.data(), bytes.size());
+    return GIF_decode(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
+// The placeholder pictures as this program makes them from the same resources as pxpaint.
+class Placeholders {
+  public:
+    Placeholders() { ok_ = Placeholders_load() == 0; }
+    ~Placeholders() { Placeholders_free(); }
+    bool ok() const { return ok_; }
+    const InlineImage &of(int state) const { return *ImageCache_placeholder(state); }
+
+  private:
+    bool ok_;
 };
 
 // The inside of a picture's box, past its frame and the ends of its cross.
@@ -271,4 +324,89 @@ TEST_F(WinScreenshot, APartialRepaintAfterScrollingEqualsAFullRepaint) {
     int inverted = 0;
     for (size_t i = 0; i + 2 < full.rgb.size(); i += 3) inverted += full.rgb[i] == 0 && full.rgb[i + 1] == 0 && full.rgb[i + 2] == 0;
     EXPECT_GT(inverted, 5000);
+}
+
+TEST_F(WinScreenshot, ALocalPageShowsItsGifAndBitmapPicturesInTheirBoxes) {
+    ASSERT_TRUE(folder_.ok());
+    for (const char *name : {"plain.gif", "colours-16.gif", "bitmap-37x11.xbm"})
+        ASSERT_TRUE(shared::WriteAll(folder_.File(name), ReadImageFixture(name)));
+    ASSERT_TRUE(shared::WriteAll(folder_.File("pictures.html"),
+                                 "<h1>Pictures</h1><p>A GIF <img src=\"plain.gif\"> and a bitmap "
+                                 "<img src=\"bitmap-37x11.xbm\" align=top> linked <a href=\"x.html\">"
+                                 "<img src=\"colours-16.gif\"></a><p>failed <img src=\"none.gif\"> "
+                                 "no source <img src=\"\">"));
+    std::string path = folder_.File("pictures.html");
+    HTML_PathToAddress(&path[0]);
+    Shoot("page", "-page \"file:///" + path + "\"");
+    Placeholders placeholders;
+    ASSERT_TRUE(placeholders.ok());
+
+    const Element *gif = listing_.Nth(2, 0), *bitmap = listing_.Nth(2, 1), *linked = listing_.Nth(2, 2),
+                  *failed = listing_.Nth(2, 3), *none = listing_.Nth(2, 4);
+    ASSERT_NE(nullptr, none);
+    const DecodedImage plain = DecodeFixture("plain.gif"), bits = DecodeFixture("bitmap-37x11.xbm"),
+                       colours = DecodeFixture("colours-16.gif");
+    // Local pictures are loaded with the page and fill their boxes exactly.
+    EXPECT_EQ(IMAGE_LOADED, gif->image_state);
+    EXPECT_EQ(plain.width, gif->box.right - gif->box.left);
+    EXPECT_EQ(plain.height, gif->box.bottom - gif->box.top);
+    EXPECT_EQ(0, Mismatches(shot_, gif->box.left, gif->box.top, plain));
+    EXPECT_EQ(bits.width, bitmap->box.right - bitmap->box.left);
+    EXPECT_EQ(0, Mismatches(shot_, bitmap->box.left, bitmap->box.top, bits));
+    EXPECT_GT(Count(bitmap->box, kBlack), 20);
+    EXPECT_GT(Count(bitmap->box, kWhite), 20);
+    // Inside a link: the frame in the anchor colour, the picture inside it.
+    const int b = (linked->box.right - linked->box.left - colours.width) / 2;
+    EXPECT_GT(b, 0);
+    EXPECT_EQ(0, Mismatches(shot_, linked->box.left + b, linked->box.top + b, colours));
+    EXPECT_EQ(kBlue, shot_.at(linked->box.left, linked->box.top));
+    EXPECT_EQ(kBlue, shot_.at(linked->box.right - 1, linked->box.bottom - 1));
+    // Placeholders of a failed image and of a missing source.
+    EXPECT_EQ(IMAGE_FAILED, failed->image_state);
+    EXPECT_EQ(0, Mismatches(shot_, failed->box.left, failed->box.top, placeholders.of(IMAGE_FAILED)));
+    EXPECT_EQ(IMAGE_NO_SOURCE, none->image_state);
+    EXPECT_EQ(0, Mismatches(shot_, none->box.left, none->box.top, placeholders.of(IMAGE_NO_SOURCE)));
+}
+
+TEST_F(WinScreenshot, LiveRemoteImagesWaitAsPlaceholdersUntilLoadMissingImages) {
+    ASSERT_TRUE(peers::Get().ok()) << "no test servers (tests/peers/http-peers)";
+    // "Display Inline Images" off, then "Load Missing Images".
+    Shoot("page", "-page " + peers::Nginx("/images.html") + " -inline no -missing yes");
+    Placeholders placeholders;
+    ASSERT_TRUE(placeholders.ok());
+    const InlineImage &delayed = placeholders.of(IMAGE_DELAYED), &failedPicture = placeholders.of(IMAGE_FAILED);
+
+    // plain.gif, page.html, the bitmap, plain.gif again with ALT text, missing.gif.
+    std::vector<const Element *> images;
+    for (int i = 0; i < 5; ++i) images.push_back(listing_.Nth(2, i));
+    ASSERT_NE(nullptr, images[4]);
+    for (int i : {0, 1, 2, 4}) {
+        EXPECT_EQ(IMAGE_DELAYED, images[i]->image_state) << i;
+        EXPECT_EQ(delayed.width, images[i]->box.right - images[i]->box.left) << i;
+        EXPECT_EQ(0, Mismatches(shot_, images[i]->box.left, images[i]->box.top, delayed)) << i;
+    }
+    EXPECT_EQ("again", images[3]->text);
+    EXPECT_EQ(0, Count(images[3]->box, kRed)) << "a delayed image's ALT text has no cross";
+    EXPECT_EQ(kBlack, shot_.at(images[3]->box.left, images[3]->box.top));
+
+    Picture loaded;
+    Listing after;
+    ASSERT_TRUE(ReadPicture(folder_.File("page-loaded.ppm"), &loaded));
+    ASSERT_TRUE(ReadListing(folder_.File("page.txt-loaded"), &after));
+    const DecodedImage plain = DecodeFixture("plain.gif"), bits = DecodeFixture("bitmap-37x11.xbm");
+    const Element *gif = after.Nth(2, 0), *page = after.Nth(2, 1), *bitmap = after.Nth(2, 2), *again = after.Nth(2, 3),
+                  *missing = after.Nth(2, 4);
+    ASSERT_NE(nullptr, missing);
+    // Laid out again at the pictures' own sizes, and drawn.
+    EXPECT_EQ(IMAGE_LOADED, gif->image_state);
+    EXPECT_EQ(plain.width, gif->box.right - gif->box.left);
+    EXPECT_EQ(plain.height, gif->box.bottom - gif->box.top);
+    EXPECT_EQ(0, Mismatches(loaded, gif->box.left, gif->box.top, plain));
+    EXPECT_EQ(0, Mismatches(loaded, again->box.left, again->box.top, plain)) << "the same record, drawn twice";
+    EXPECT_EQ(bits.width, bitmap->box.right - bitmap->box.left);
+    EXPECT_EQ(0, Mismatches(loaded, bitmap->box.left, bitmap->box.top, bits));
+    for (const Element *e : {page, missing}) {
+        EXPECT_EQ(IMAGE_FAILED, e->image_state);
+        EXPECT_EQ(0, Mismatches(loaded, e->box.left, e->box.top, failedPicture));
+    }
 }

@@ -1,10 +1,12 @@
 // pximg.cpp — shows exactly what the browser's image decoders make of a file.
 //
-// pximg FILE decodes a GIF or an X bitmap with the same decoder the browser uses and writes
-// the first image as a binary PPM (P6) on standard output. A file that starts with "GIF" goes
-// to the GIF decoder, anything else to the XBM decoder. Data that cannot be decoded gives a
-// message on standard error and exit status 1; an image whose data ends early is written as
-// the browser would show it (undecoded pixels in colour 0, or white), with a warning.
+// pximg FILE sends a GIF or an X bitmap through the same sink the browser fetches inline
+// images with (a stream stack to "www/inline_image" on a request with the browser's
+// conversions) and writes the picture that reaches the image record as a binary PPM (P6) on
+// standard output. A file that starts with "GIF" goes in as "image/gif", anything else as
+// "image/x-xbitmap". Data that cannot be decoded gives a message on standard error and exit
+// status 1; an image whose data ends early is written as the browser would show it
+// (undecoded pixels in colour 0, or white), with a warning.
 
 #include <algorithm>
 #include <cerrno>
@@ -19,8 +21,10 @@
 #include <unistd.h>
 #endif
 
-#include "GIF.h"
-#include "XBM.h"
+#include "HTAccess.h"
+#include "HTFormat.h"
+#include "HTInit.h"
+#include "ImageCache.h"
 
 namespace {
 
@@ -76,14 +80,14 @@ class FileBytes {
 // Writes the picture top row first, one RGB triple per pixel, in chunks of many rows that go
 // to the file without passing through the stream's buffer. Each pixel is stored as the 4
 // bytes of a packed colour and the next pixel overwrites the fourth: one store per pixel.
-bool writePPM(const DecodedImage &image, FILE *out) {
+bool writePPM(const InlineImage &image, FILE *out) {
     const size_t width = (size_t)image.width, height = (size_t)image.height;
     if (fprintf(out, "P6\n%d %d\n255\n", image.width, image.height) < 0) return false;
     unsigned char packed[256][4];
     for (int i = 0; i < 256; i++) {
-        packed[i][0] = image.palette[i].red;
-        packed[i][1] = image.palette[i].green;
-        packed[i][2] = image.palette[i].blue;
+        packed[i][0] = image.colours[i].red;
+        packed[i][1] = image.colours[i].green;
+        packed[i][2] = image.colours[i].blue;
         packed[i][3] = 0;
     }
     const size_t rowBytes = width * 3;
@@ -91,7 +95,7 @@ bool writePPM(const DecodedImage &image, FILE *out) {
     std::vector<unsigned char> chunk(rowsPerChunk * rowBytes + 1);
     size_t filled = 0;
     for (size_t y = 0; y < height; y++) {
-        const unsigned char *src = image.pixels.get() + (height - 1 - y) * image.stride;
+        const unsigned char *src = image.bits.get() + (height - 1 - y) * image.stride;
         unsigned char *dst = chunk.data() + filled;
         if (image.monochrome) {
             for (size_t x = 0; x < width; x++, dst += 3)
@@ -106,6 +110,29 @@ bool writePPM(const DecodedImage &image, FILE *out) {
         }
     }
     return fflush(out) == 0;
+}
+
+// Builds the browser's stream stack for the file's type on a request whose output format is
+// "www/inline_image" and feeds it the file in large blocks; the sink delivers the picture to
+// the record being loaded when its stream ends. False when no sink could be made.
+bool decodeThroughSink(const FileBytes &file, bool gif) {
+    HTRequest *request = HTRequest_new();
+    if (!request) return false;
+    request->output_format = WWW_INLINE_IMAGE();
+    HTFormat_initRequest(request->conversions);
+    HTContentLength = (int64_t)file.length();
+    HTSink *sink = HTStreamStack(HTAtom_for(gif ? "image/gif" : "image/x-xbitmap"), request);
+    if (sink) {
+        const size_t kBlock = (size_t)1 << 20;
+        for (size_t at = 0; at < file.length(); at += kBlock) {
+            size_t n = std::min(kBlock, file.length() - at);
+            sink->isa->put_block(sink, (const char *)file.data() + at, (int)n);
+        }
+        sink->isa->free(sink);
+    }
+    HTContentLength = 0;
+    HTRequest_delete(request);
+    return sink != nullptr;
 }
 
 }  // namespace
@@ -125,23 +152,34 @@ int main(int argc, char **argv) {
     }
     const size_t length = file.length();
     const bool gif = length >= 3 && memcmp(file.data(), "GIF", 3) == 0;
-    DecodedImage image = gif ? GIF_decode(file.data(), length)
-                             : XBM_decode((const char *)file.data(), length);
-    switch (image.state) {
-    case IMAGE_DECODE_LOADED:
-        break;
-    case IMAGE_DECODE_PARTIAL:
-        fprintf(stderr, "pximg: %s: warning: %s; the pixels after that are written as 0\n",
-                path, image.error);
-        break;
-    case IMAGE_DECODE_FAILED:
-    case IMAGE_DECODE_NO_MEMORY:
-        if (gif)
-            fprintf(stderr, "pximg: %s: cannot decode: %s\n", path, image.error);
-        else
-            fprintf(stderr, "pximg: %s: cannot decode as an X bitmap (nor is it a GIF): %s\n", path, image.error);
+
+    // The picture arrives in a record of our own, as a fetched one arrives in the cache's.
+    InlineImage image;
+    InlineImage_setLoading(&image);
+    if (!decodeThroughSink(file, gif)) {
+        fprintf(stderr, "pximg: out of memory\n");
         return 1;
     }
+    InlineImage_setLoading(nullptr);
+    if (image.state == IMAGE_LOADED && !image.bits) {
+        fprintf(stderr, "pximg: %s: cannot decode: not enough memory for the picture\n", path);
+        return 1;
+    }
+    if (image.state == IMAGE_DELAYED) {
+        fprintf(stderr, "pximg: %s: cannot decode: the file could not be kept in memory\n", path);
+        return 1;
+    }
+    if (image.state != IMAGE_LOADED) {
+        const char *why = image.decode_error ? image.decode_error : "not a picture";
+        if (gif)
+            fprintf(stderr, "pximg: %s: cannot decode: %s\n", path, why);
+        else
+            fprintf(stderr, "pximg: %s: cannot decode as an X bitmap (nor is it a GIF): %s\n", path, why);
+        return 1;
+    }
+    if (image.decoded == IMAGE_DECODE_PARTIAL)
+        fprintf(stderr, "pximg: %s: warning: %s; the pixels after that are written as 0\n", path,
+                image.decode_error);
     if (!writePPM(image, stdout)) {
         fprintf(stderr, "pximg: writing the picture: %s\n", strerror(errno));
         return 1;

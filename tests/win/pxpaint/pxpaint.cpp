@@ -2,8 +2,15 @@
 // tests and for a look by eye.
 //
 //   pxpaint SCENE [-size WxH] [-scroll DY] [-shot PREFIX] [-boxes FILE]
+//   pxpaint page -page ADDRESS [-inline yes|no] [-missing yes] [-size WxH] [-shot PREFIX]
+//           [-boxes FILE]
 //
-// SCENE is one of "links", "images" or "long" (see the Scene functions). The window is the
+// SCENE is one of "links", "images" or "long" (see the Scene functions), whose pictures are
+// stand-ins. "page" loads ADDRESS (a file: or http: address) through the library as a
+// document window does, with the real image cache, decoders and placeholder pictures: after
+// the load it loads the inline images with delay as "Display Inline Images" (-inline, yes by
+// default) asks; with -missing yes, after the first picture it loads the missing images as
+// "Load Missing Images" does and writes PREFIX-loaded.ppm (and FILE-loaded). The window is the
 // document window's cousin: a Plan with the window's handle and paint context, the layout
 // rectangle (0, 0, outer width - 20, outer height), painting through HTDocument_paint. With
 // -shot the client area is written to PREFIX.ppm once painted; with -scroll as well, the
@@ -26,8 +33,12 @@
 #include "HTDrawWin.h"
 #include "HTLayout.h"
 #include "HTMLDTD.h"
+#include "ImageCache.h"
+#include "ImageCacheWin.h"
 #include "ImageView.h"
 #include "LayoutWin.h"
+#include "Load.h"
+#include "Net.h"
 #include "Plan.h"
 #include "Prefs.h"
 #include "StyleSheet.h"
@@ -299,14 +310,20 @@ bool WriteBoxes(const std::string &path) {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return false;
     const HTDocument *d = g_plan->document;
+    if (!d || d->count == 0) return fclose(f) == 0;
     fprintf(f, "scroll %d %d\nfirst %d\nsize %d %d\nselection %d %d %d %d\n", g_plan->scroll_x, g_plan->scroll_y,
             d->first_visible, d->width, d->height, d->sel_start_element, d->sel_start_offset, d->sel_end_element,
             d->sel_end_offset);
     for (int32_t i = 0; i >= 0; i = d->elements[i].next) {
         const HTElement &e = d->elements[i];
-        fprintf(f, "element %d %d %d %d %u %u %d %d %d %d %d |%.*s|\n", i, e.kind, e.style, e.format, e.in_anchor,
+        fprintf(f, "element %d %d %d %d %u %u %d %d %d %d %d |%.*s|", i, e.kind, e.style, e.format, e.in_anchor,
                 e.flags & ELEMENT_FLAG_VISITED, e.box.left, e.box.top, e.box.right, e.box.bottom, e.baseline,
                 int(e.text_length), d->text + e.text_offset);
+        if (e.image) {
+            ImageView view = ImageView_of(e.image);
+            fprintf(f, " image %d %d %d", view.state, view.width, view.height);
+        }
+        fputc('\n', f);
     }
     return fclose(f) == 0;
 }
@@ -319,8 +336,9 @@ int Fail(const char *what) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    std::string scene = __argc > 1 ? __argv[1] : "links", shot, boxes;
+    std::string scene = __argc > 1 ? __argv[1] : "links", shot, boxes, page;
     int width = 640, height = 480, scroll = 0;
+    bool displayImages = true, loadMissing = false;
     for (int i = 2; i + 1 < __argc; i += 2) {
         std::string option = __argv[i], value = __argv[i + 1];
         if (option == "-size")
@@ -331,6 +349,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             shot = value;
         else if (option == "-boxes")
             boxes = value;
+        else if (option == "-page")
+            page = value;
+        else if (option == "-inline")
+            displayImages = value != "no";
+        else if (option == "-missing")
+            loadMissing = value == "yes";
     }
     void (*build)(HTDocHandle) = scene == "images" ? SceneImages : scene == "long" ? SceneLong : SceneLinks;
 
@@ -339,7 +363,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     StyleSheet *sheet = StyleSheet_new();
     if (!sheet || StyleSheet_initDefault(sheet) != 0 || StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet) != 0)
         return Fail("no style sheet");
-    InstallImages();
+    if (scene == "page") {
+        ImageCache_install();
+        Placeholders_load();
+        NET_Bind(1);
+    } else {
+        InstallImages();
+    }
     HTDraw_setVisitedHook([](HTDocument *d, int32_t i) {
         const HTElement &e = d->elements[i];
         return int(std::string(d->text + e.href_offset, e.href_length).find("visited") != std::string::npos);
@@ -363,13 +393,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_plan = Plan_new(PLAN_KIND_HTML);
     if (!g_plan) return Fail("no memory");
     g_plan->window = hwnd;
-    const char *address = "http://h/scene.html";
-    HTDocument_setTarget(g_plan, address, ByteBuffer_new());
-    HTDocHandle h = HTDocument_new(HTAnchor_parent(HTAnchor_findAddress(address)), nullptr);
-    if (!h) return Fail("no document");
-    build(h);
-    HTDocument_endAppend(h);
-    HTDocument_setTarget(nullptr, nullptr, nullptr);
+    if (scene == "page") {
+        // As the document window loads: the page, then its inline images, then layout.
+        if (Load_Document(g_plan, HTAnchor_parent(HTAnchor_findAddress(page.c_str())), 0) != LOAD_SHOWN)
+            return Fail("the page did not load");
+        HTDocument_loadImages(g_plan, displayImages ? 0 : 1);
+        g_plan->loading = 0;
+    } else {
+        const char *address = "http://h/scene.html";
+        HTDocument_setTarget(g_plan, address, ByteBuffer_new());
+        HTDocHandle h = HTDocument_new(HTAnchor_parent(HTAnchor_findAddress(address)), nullptr);
+        if (!h) return Fail("no document");
+        build(h);
+        HTDocument_endAppend(h);
+        HTDocument_setTarget(nullptr, nullptr, nullptr);
+    }
     HTDocument *d = g_plan->document;
     if (!d) return Fail("no document");
 
@@ -407,6 +445,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             if (!Shot(hwnd, shot + "-full.ppm")) status = Fail("cannot write the picture");
         }
         if (!boxes.empty() && !WriteBoxes(boxes)) status = Fail("cannot write the boxes");
+        if (loadMissing) {
+            // "Load Missing Images": fetch, then the next paint lays the page out again.
+            if (HTDocument_loadImages(g_plan, 0)) InvalidateRect(hwnd, nullptr, TRUE);
+            UpdateWindow(hwnd);
+            if (!Shot(hwnd, shot + "-loaded.ppm")) status = Fail("cannot write the picture");
+            if (!boxes.empty() && !WriteBoxes(boxes + "-loaded")) status = Fail("cannot write the boxes");
+        }
         DestroyWindow(hwnd);
     } else {
         if (!boxes.empty() && !WriteBoxes(boxes)) status = Fail("cannot write the boxes");
@@ -417,6 +462,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         }
     }
     Plan_free(g_plan);
+    if (scene == "page") {
+        ImageCache_freeAll();
+        Placeholders_free();
+        NET_Unbind();
+    }
     StyleSheet_freeAll();
     return status;
 }

@@ -1,0 +1,175 @@
+// ImageSink.cpp — the buffering sinks of inline images: collect the file, decode it at the end,
+// deliver the picture to the image being loaded.
+//
+// The buffer grows geometrically, so a file of n bytes arriving in small pieces is copied O(n)
+// times in all, and every size is checked before it is allocated. A length announced by the
+// peer only sizes the first allocation, and only up to a cap: the peer may lie. When memory
+// runs out the bytes are let go and only counting goes on; the end then delivers "delayed", so
+// the image can be fetched again later.
+
+#include "ImageSink.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "ERR.h"
+#include "GIF.h"
+#include "ImageCache.h"
+#include "ImageGrab.h"
+#include "Palette.h"
+#include "WAIT.h"
+#include "XBM.h"
+
+namespace {
+
+struct ImageSink : HTSink {
+    ImageGrabKind kind;
+    int64_t length;     // bytes received
+    int64_t expected;   // announced length, 0 when unknown
+    size_t capacity;    // bytes allocated at buffer
+    unsigned char *buffer;  // the bytes received; null once let go
+    bool tooLarge;      // let go because the file passed IMAGE_SINK_MAX_BYTES
+};
+
+int Clamp(int64_t n) { return n > INT_MAX ? INT_MAX : n < 0 ? 0 : int(n); }
+
+void LetGo(ImageSink *me) {
+    free(me->buffer);
+    me->buffer = nullptr;
+    me->capacity = 0;
+}
+
+// Makes room for needed bytes in all: double the capacity, or needed when that is more, never
+// past the limit. False when the bytes had to be let go.
+bool Grow(ImageSink *me, uint64_t needed) {
+    if (needed > IMAGE_SINK_MAX_BYTES) {
+        LetGo(me);
+        me->tooLarge = true;
+        return false;
+    }
+    uint64_t room = uint64_t(me->capacity) * 2;
+    if (room < needed) room = needed;
+    if (room > IMAGE_SINK_MAX_BYTES) room = IMAGE_SINK_MAX_BYTES;
+    void *grown = realloc(me->buffer, size_t(room));
+    if (!grown) {
+        LetGo(me);
+        ERR_OutOfMemory("ImageSink", "put_block");
+        return false;
+    }
+    me->buffer = static_cast<unsigned char *>(grown);
+    me->capacity = size_t(room);
+    return true;
+}
+
+void Progress(ImageSink *me) {
+    if (!HTInterrupted && WAIT_Update(me->expected ? Clamp(me->length) : -1)) HTInterrupted = 1;
+}
+
+void PutCharacter(HTSink *sink, char c) {
+    ImageSink *me = static_cast<ImageSink *>(sink);
+    if (me->buffer && (uint64_t(me->length) < me->capacity || Grow(me, uint64_t(me->length) + 1)))
+        me->buffer[me->length] = static_cast<unsigned char>(c);
+    me->length++;
+    Progress(me);
+}
+
+void PutString(HTSink *, const char *) {}
+
+void PutBlock(HTSink *sink, const char *b, int len) {
+    ImageSink *me = static_cast<ImageSink *>(sink);
+    if (len <= 0 || !b) return;
+    const uint64_t end = uint64_t(me->length) + uint64_t(len);
+    if (me->buffer && (end <= me->capacity || Grow(me, end))) memcpy(me->buffer + me->length, b, size_t(len));
+    me->length += len;
+    Progress(me);
+}
+
+void Release(ImageSink *me) {
+    LetGo(me);
+    free(me);
+}
+
+// Decodes what arrived and delivers it with its state.
+void Deliver(ImageSink *me) {
+    if (!me->buffer) {
+        InlineImage_deliver(me->tooLarge ? IMAGE_FAILED : IMAGE_DELAYED, nullptr, nullptr);
+        return;
+    }
+    const size_t length = size_t(me->length);
+    ImageGrab_save(me->kind, me->buffer, length);
+    DecodedImage image = me->kind == IMAGE_GRAB_GIF ? GIF_decode(me->buffer, length)
+                                                    : XBM_decode(reinterpret_cast<const char *>(me->buffer), length);
+    LetGo(me);
+    int state = IMAGE_FAILED;
+    switch (image.state) {
+    case IMAGE_DECODE_LOADED:
+    case IMAGE_DECODE_PARTIAL:
+        state = IMAGE_LOADED;
+        break;
+    case IMAGE_DECODE_NO_MEMORY:
+        // A GIF of known size is laid out at that size with nothing drawn in it; a bitmap fails.
+        state = me->kind == IMAGE_GRAB_GIF ? IMAGE_LOADED : IMAGE_FAILED;
+        break;
+    case IMAGE_DECODE_FAILED:
+        break;
+    }
+    void *palette = nullptr;
+    if (state == IMAGE_LOADED)
+        palette = PL_CreatePalette(&image.palette[0].red, me->kind == IMAGE_GRAB_GIF ? 256 : 2);
+    InlineImage_deliver(state, &image, palette);
+}
+
+void Free(HTSink *sink) {
+    ImageSink *me = static_cast<ImageSink *>(sink);
+    Deliver(me);
+    Release(me);
+}
+
+// A cancelled or broken transfer: nothing is decoded, and the image may be fetched again.
+void Abort(HTSink *sink, int) {
+    ImageSink *me = static_cast<ImageSink *>(sink);
+    LetGo(me);
+    InlineImage_deliver(IMAGE_DELAYED, nullptr, nullptr);
+    Release(me);
+}
+
+const HTSinkClass kGIFClass = {"GIF", Free, Abort, PutCharacter, PutString, PutBlock};
+const HTSinkClass kXBMClass = {"XBM", Free, Abort, PutCharacter, PutString, PutBlock};
+
+HTSink *NewSink(ImageGrabKind kind, const char *operation) {
+    ImageSink *me = static_cast<ImageSink *>(calloc(1, sizeof(ImageSink)));
+    if (!me) {
+        ERR_OutOfMemory("ImageSink", operation);
+        return nullptr;
+    }
+    me->isa = kind == IMAGE_GRAB_GIF ? &kGIFClass : &kXBMClass;
+    me->kind = kind;
+    me->expected = HTContentLength > 0 ? HTContentLength : 0;
+    uint64_t first = IMAGE_SINK_FIRST_UNKNOWN;
+    if (me->expected) {
+        WAIT_SetRange(0, 100, Clamp(me->expected));
+        first = uint64_t(me->expected) < IMAGE_SINK_FIRST_MAX ? uint64_t(me->expected) + 1 : uint64_t(IMAGE_SINK_FIRST_MAX);
+    }
+    me->buffer = static_cast<unsigned char *>(malloc(size_t(first)));
+    if (me->buffer)
+        me->capacity = size_t(first);
+    else
+        ERR_OutOfMemory("ImageSink", operation);
+    return me;
+}
+
+}  // namespace
+
+HTSink *GIFToInlineImage(HTRequest *, const char *, HTFormat, HTFormat, HTSink *) {
+    return NewSink(IMAGE_GRAB_GIF, "GIFToInlineImage");
+}
+
+HTSink *XBMToInlineImage(HTRequest *, const char *, HTFormat, HTFormat, HTSink *) {
+    return NewSink(IMAGE_GRAB_XBM, "XBMToInlineImage");
+}
+
+ImageSinkState ImageSink_state(const HTSink *sink) {
+    const ImageSink *me = static_cast<const ImageSink *>(sink);
+    return ImageSinkState{me->length, me->capacity};
+}
