@@ -25,6 +25,7 @@
 #include "HTDrawWin.h"
 #include "HTLayout.h"
 #include "HTParse.h"
+#include "ImageCache.h"
 #include "ImageView.h"
 #include "Load.h"
 #include "Prefs.h"
@@ -208,6 +209,36 @@ void OnLeftButtonUp(Plan *plan, LPARAM lp) {
     }
 }
 
+// Fetches at once every image under the point that failed or waits to be asked for.
+void OnRightButtonUp(Plan *plan, LPARAM lp) {
+    HTDocument *d = plan->document;
+    if (!d || d->count <= 0) return;
+    POINT at = DocumentPoint(plan, lp);
+    for (int32_t i = HTDocument_elementAt(d, at.x, at.y, 0, 0); i >= 0;) {
+        const HTElement &e = d->elements[i];
+        int state = e.image ? e.image->state : IMAGE_LOADED;
+        if ((e.kind == ELEMENT_IMAGE || e.kind == ELEMENT_IMAGE_BUTTON) &&
+            (state == IMAGE_FAILED || (state & IMAGE_DELAYED))) {
+            // The record's address is absolute, so it names the picture whatever the base.
+            std::string src = e.image->address;
+            if (ImageCache_get(plan, src.c_str(), d->anchor, plan->image_request, 0)) {
+                // The fetch pumps messages: the window may show another document by now.
+                if (HTDocument *shown = plan->document) {
+                    shown->has_delayed_images = HTDocument_hasDelayedImages(shown);
+                    shown->needs_reformat = 1;
+                }
+                InvalidateWindow(plan);
+                ClearStatus();
+                RefreshPanel(plan);
+            }
+            d = plan->document;
+            if (!d) return;
+        }
+        int32_t next = i < d->count ? d->elements[i].next : -1;
+        i = next >= 0 ? HTDocument_elementAt(d, at.x, at.y, next, 0) : -1;
+    }
+}
+
 // ---- Closing. ----
 
 void DestroySelf(HWND hwnd) {
@@ -338,7 +369,7 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (plan) OnLeftButtonUp(plan, lp);
         return 0;
     case WM_RBUTTONUP:
-        // Loading one image on demand belongs to the image cache, not part of the program yet.
+        if (plan) OnRightButtonUp(plan, lp);
         SetFocus(hwnd);
         return 0;
     case WM_MDIACTIVATE:
@@ -566,6 +597,13 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
     case CMD_RELOAD:
         HTML_Reload(window);
         return;
+    case CMD_LOAD_MISSING_IMAGES:
+        if (HTDocument_loadImages(window, 0)) {
+            InvalidateWindow(window);
+            ClearStatus();
+            RefreshPanel(window);
+        }
+        return;
     case CMD_PRINT:
     case CMD_ADD_TO_HOTLIST:
         // Printing and the hotlist are not part of the program yet; without a document these
@@ -576,7 +614,7 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
     // Control identifiers from 8192 on belong to the form controls, which the program does not
     // make yet; nothing sends them.
     if (command >= 8192) return;
-    // View Source, Save As, Find, Find Again and Load Missing Images wait for their modules.
+    // View Source, Save As, Find and Find Again wait for their modules.
     NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
 }
 

@@ -20,6 +20,7 @@
 #include "HTLayout.h"
 #include "HTList.h"
 #include "HTParse.h"
+#include "ImageCache.h"
 #include "Load.h"
 #include "Plan.h"
 #include "Prefs.h"
@@ -58,6 +59,17 @@ void RecordVisit(Plan *window, const char *address, const char *title) {
     free(stored);
 }
 
+// The delay images load with: none when "Display Inline Images" is on, else they wait to be
+// asked for.
+int ImageDelay() { return gPrefs.displayInlineImages ? 0 : 1; }
+
+// Gives back the shown document's pictures and fetches them again (reload images).
+void ReloadImages(Plan *window) {
+    HTDocument_unloadImages(window->document);
+    if (!HTInterrupted) HTDocument_loadImages(window, ImageDelay());
+    Invalidate(window);
+}
+
 bool SameRect(const HTRect &a, const HTRect &b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -77,7 +89,8 @@ int CommonEnd(Plan *window, bool succeeded) {
 }
 
 // Shows a cached document again: no progress, nothing fetched, a layout at most.
-int ShowCached(Plan *window, int index, HTDocument *cached, const char *fragment, int recordHistory) {
+int ShowCached(Plan *window, int index, HTDocument *cached, const char *fragment, int recordHistory,
+               int reloadImages) {
     StringTable *cache = &window->document_cache;
     // To the newest end: removed and added again under the same key.
     std::string key = cached->anchor && cached->anchor->address ? cached->anchor->address : "";
@@ -96,7 +109,7 @@ int ShowCached(Plan *window, int index, HTDocument *cached, const char *fragment
 
     HTDocument_detach(window);
     HTDocument_attach(window, cached);
-    // Images: reloading them (reload images) waits for the image cache.
+    if (reloadImages) ReloadImages(window);
     if (recordHistory) RecordVisit(window, key.c_str(), TitleOf(cached));
     SetTitle(window, TitleOf(cached));
 
@@ -118,7 +131,7 @@ int ShowCached(Plan *window, int index, HTDocument *cached, const char *fragment
 
 // Fetches the document and shows it; the load core reports a failure.
 int Fetch(Plan *window, HTDocAnchor *anchor, const char *fragment, int recordHistory, int usePost,
-          int forceReload) {
+          int forceReload, int reloadImages) {
     unsigned flags = (usePost ? unsigned(LOAD_USE_POST) : 0u) | (forceReload ? unsigned(LOAD_FORCE_RELOAD) : 0u);
     int outcome = Load_Document(window, anchor, flags);
     if (outcome == LOAD_FAILED) {
@@ -133,8 +146,11 @@ int Fetch(Plan *window, HTDocAnchor *anchor, const char *fragment, int recordHis
         // A redirection has moved the anchor to where the document came from.
         if (recordHistory && shown && shown->anchor && shown->anchor->address)
             RecordVisit(window, shown->anchor->address, TitleOf(shown));
-        // Inline images (unloaded first for reload images) wait for the image cache.
-        if (shown) HTDocument_showControls(shown, FORM_SW_SHOW);
+        if (shown) {
+            if (reloadImages) HTDocument_unloadImages(shown);
+            if (!HTInterrupted) HTDocument_loadImages(window, ImageDelay());
+            HTDocument_showControls(shown, FORM_SW_SHOW);
+        }
     }
     window->loading = 0;
 
@@ -176,7 +192,6 @@ HTML_WindowHooks HTML_SetWindowHooks(const HTML_WindowHooks *hooks) {
 
 int HTML_LoadAddress(Plan *window, const char *address, int recordHistory, int usePost, int forceReload,
                      int reloadImages) {
-    (void)reloadImages;  // the images are the image cache's, which is not part of the program yet
     HTInterrupted = 0;
     if (!address || !*address) {
         ERR_Report(ERR_NO_URL, nullptr, nullptr);
@@ -211,7 +226,8 @@ int HTML_LoadAddress(Plan *window, const char *address, int recordHistory, int u
     HTDocument *shown = window->document;
     if (shown && !forceReload && shown->anchor && shown->anchor->address &&
         strcmp(anchor->address, shown->anchor->address) == 0) {
-        // The page shown: only scroll. Reloading its images waits for the image cache.
+        // The page shown: only scroll (and fetch its images again when asked to).
+        if (reloadImages) ReloadImages(window);
         HTDocument_scrollToElement(window, ElementNamed(shown, fragment));
         return CommonEnd(window, true);
     }
@@ -220,9 +236,10 @@ int HTML_LoadAddress(Plan *window, const char *address, int recordHistory, int u
         intptr_t tag = 0;
         int index = StringTable_find(&window->document_cache, anchor->address, nullptr, &tag);
         if (index >= 0 && tag)
-            return ShowCached(window, index, reinterpret_cast<HTDocument *>(tag), fragment, recordHistory);
+            return ShowCached(window, index, reinterpret_cast<HTDocument *>(tag), fragment, recordHistory,
+                              reloadImages);
     }
-    return Fetch(window, anchor, fragment, recordHistory, usePost, forceReload);
+    return Fetch(window, anchor, fragment, recordHistory, usePost, forceReload, reloadImages);
 }
 
 void HTML_HistoryAdd(Plan *window, const char *address) {
