@@ -1,14 +1,16 @@
 // pxvorlan.exe browsing real pages, driven from outside under Wine: navigation against nginx
 // (cache, eviction, Back, Forward, Reload, fragments, failures), a trickling load cancelled by
-// Esc or by a close, keys in the URL field, Copy to the clipboard, and screenshots checked at
-// known pixels. Every test here needs the HTTP peers ("Live").
+// Esc or by a close, keys in the URL field, Copy to the clipboard, access authorization through
+// the prompt dialog, images on request and image maps, and screenshots checked at known pixels. Every test here needs the HTTP peers ("Live").
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <utility>
 #include <vector>
 #include <string>
 
@@ -404,5 +406,68 @@ TEST_F(Browse, LiveAProtectedPageAsksThroughThePromptAndThePasswordForm) {
     const std::string field = gui::UrlField(frame);
     EXPECT_EQ(std::string::npos, field.find("wrong")) << field;
     EXPECT_NE(std::string::npos, field.find("alice:****@")) << field;
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
+    std::string dir = gui::MakeProgramDir("browse-images", kSettings);  // images wait to be asked for
+    const int gifs = peers_.Requests("/images/plain.gif"), bitmaps = peers_.Requests("/images/bitmap-37x11.xbm");
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/map.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Map", kLoad);
+    EXPECT_EQ(gifs, peers_.Requests("/images/plain.gif")) << "delayed";
+    ASSERT_NE(nullptr, doc);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    // The picture's frame is drawn in the link colour: its box on the screen.
+    auto frameBox = [&](const char *name) {
+        gui::Wait(400);
+        gui::Image shot = gui::Screenshot(name);
+        RECT page, box = {100000, 100000, -1, -1};
+        GetWindowRect(doc, &page);
+        for (int y = page.top; shot.Valid() && y < page.bottom - 20; ++y)
+            for (int x = page.left; x < page.right - 20; ++x)
+                if (shot.At(x, y) == RGB(0, 0, 255)) {
+                    box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return std::make_pair(box, shot);
+    };
+    auto clientPoint = [&](int x, int y) {
+        POINT p = {x, y};
+        ScreenToClient(doc, &p);
+        return MAKELPARAM(p.x, p.y);
+    };
+    RECT placeholder = frameBox("browse-map-delayed").first;
+    ASSERT_GT(placeholder.right, placeholder.left);
+    const int middleX = (placeholder.left + placeholder.right) / 2, middleY = (placeholder.top + placeholder.bottom) / 2;
+    PostMessageA(doc, WM_LBUTTONUP, 0, clientPoint(middleX, middleY));
+    Box box = gui::WaitForBox(program, "Vorlan", 5000);
+    EXPECT_EQ("An image which is not loaded cannot be used as an image map.", box.text);
+
+    // A right click fetches that one picture.
+    const int before = peers_.Requests("/images/plain.gif");
+    PostMessageA(doc, WM_RBUTTONUP, 0, clientPoint(middleX, middleY));
+    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/plain.gif") == before + 1; }, kLoad));
+    auto loaded = frameBox("browse-map-loaded");
+    RECT outer = loaded.first;
+    const int frameWidth = (outer.bottom - outer.top - 37) / 2;  // plain.gif is 61 × 37
+    ASSERT_EQ(61, outer.right - outer.left - 2 * frameWidth);
+    int border = 0;
+    while (loaded.second.At(outer.left + border, (outer.top + outer.bottom) / 2) == RGB(0, 0, 255)) ++border;
+    ASSERT_GT(border, 0);
+    PostMessageA(doc, WM_LBUTTONUP, 0, clientPoint(outer.left + border + 3, outer.top + border + 2));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    EXPECT_EQ(1, peers_.Requests("/nav/1.html?3,2"));
+    EXPECT_EQ(peers_.Nginx("/nav/1.html?3,2"), gui::UrlField(frame));
+
+    // Load Missing Images fetches what a page still waits for; the picture already fetched is
+    // shared through the image cache.
+    OpenUrl(program, frame, peers_.Nginx("/images.html"));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
+    EXPECT_EQ(bitmaps, peers_.Requests("/images/bitmap-37x11.xbm")) << "delayed";
+    PostMessageA(frame, WM_COMMAND, 29, 0);
+    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif"));
     EXPECT_EQ(0, program.Close());
 }

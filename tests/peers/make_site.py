@@ -36,6 +36,8 @@ for n in range(1, 6):
 PAGES["nav/long.html"] = ("<title>Long</title><p><a href=\"#end\">To the end</a>" +
                           "".join("<p>Paragraph %d of a long page." % i for i in range(120)) +
                           "<h2><a name=\"end\">The end</a></h2><p>Last words.\n")
+PAGES["nav/map.html"] = ("<title>Map</title><p>The map: <a href=\"1.html\"><img src=\"../images/plain.gif\" "
+                         "ismap></a>\n")
 PAGES["nav/text.html"] = ("<title>Text</title><h1>Copied text</h1><p>" +
                           " ".join("word%02d" % i for i in range(40)) +
                           "<hr><pre>one\ttwo</pre>\n")
