@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target startup -j 2 >/dev/null
+cmake --build --preset win64 --target startup dist -j 2 >/dev/null
 build=$root/build/win64
 "$root/scripts/wine-session" start "$build" >/dev/null
 trap '"$root/scripts/wine-session" stop "$build" >/dev/null 2>&1 || true' EXIT

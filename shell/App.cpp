@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BHBar.h"
+#include "DlgPrompt.h"
 #include "Buttons.h"
 #include "ERR.h"
 #include "ERRWin.h"
@@ -23,6 +24,7 @@
 #include "HTTCP.h"
 #include "ImageCache.h"
 #include "ImageCacheWin.h"
+#include "LayoutWin.h"
 #include "Net.h"
 #include "Prefs.h"
 #include "ShellWindows.h"
@@ -47,16 +49,6 @@ std::vector<void (*)(void)> *g_atExit = nullptr;
 StringTable *g_tempFiles = nullptr;
 
 int NetworkAvailable() { return NET_IsAvailable(); }
-
-// The built-in sheet every document falls back on; the sheets of the settings file join it once
-// they are read at start-up.
-void RegisterDefaultStyleSheet() {
-    if (StyleSheet_find(STYLESHEET_DEFAULT_NAME)) return;
-    StyleSheet *sheet = StyleSheet_new();
-    if (!sheet) return;
-    if (StyleSheet_initDefault(sheet) != 0 || StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet) != 0)
-        StyleSheet_free(sheet);
-}
 
 void ShowNoNetworkWarning(HWND frame) {
     MessageBoxA(frame,
@@ -217,6 +209,7 @@ void App_Shutdown(void) {
 
 int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show) {
     ERRWin_Install(instance);
+    DlgPrompt_InstallHooks();
     WAITWin_Install();
     WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
 
@@ -238,7 +231,9 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
     if (frame) {
         NET_Bind(gApp.network);
         HTAnchor_initRegistry();
-        RegisterDefaultStyleSheet();
+        // The hotlist and the global history are not part of the program yet: nothing is loaded.
+        LayoutWin_Install();
+        StyleSheet_loadAll();
         if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();
         ImageCache_install();
         if (gPrefs.useGlobalPalette) GlobalPalette_create();
@@ -253,6 +248,8 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
 
         WAIT_Pop(base);
         if (gApp.network && !NetworkAvailable()) ShowNoNetworkWarning(frame);
+        // A start document that fails to load closes its window again; the frame stays.
+        HTML_OpenNewWindow(gApp.startAddress[0] ? gApp.startAddress : nullptr);
         code = App_RunMainLoop();
     } else {
         WAIT_Pop(base);

@@ -8,6 +8,7 @@
 
 #include "App.h"
 #include "BHBar.h"
+#include "DlgPrompt.h"
 #include "ERR.h"
 #include "HTBounded.h"
 #include "HTMLWin.h"
@@ -44,6 +45,15 @@ void ForwardIfActive(int command) {
 }
 
 void NewWindow(HWND, int) { HTML_OpenNewWindow(nullptr); }
+
+// The last address typed, here or in the URL bar, is offered again.
+void OpenUrl(HWND frame, int) {
+    char address[URLBAR_ADDRESS_SIZE];
+    HTBoundedCopy(address, sizeof address, URLBar_LastTyped());
+    if (DlgPrompt_RunDialog(frame, "Open URL", "Enter URL", address, address, sizeof address) != 0) return;
+    HTBoundedCopy(URLBar_LastTyped(), URLBAR_ADDRESS_SIZE, address);
+    HTML_OpenAddress(address);
+}
 
 void CloseActive(HWND, int) {
     HWND child = g_client ? reinterpret_cast<HWND>(SendMessageA(g_client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
@@ -86,12 +96,11 @@ struct Entry {
     void (*handler)(HWND frame, int command);
 };
 
-// Commands 1..30. The empty entries wait for their modules: Open URL (the prompt dialog), Open
-// Local and About (their dialogs), Page Setup and Printer Setup (printing), History and Hotlist
-// (the hotlist dialog).
+// Commands 1..30. The empty entries wait for their modules: Open Local and About (their
+// dialogs), Page Setup and Printer Setup (printing), History and Hotlist (the hotlist dialog).
 const Entry kCommands[CMD_LAST] = {
     {HANDLER, NewWindow},          // 1 New Window
-    {EMPTY, nullptr},              // 2 Open URL
+    {HANDLER, OpenUrl},            // 2 Open URL
     {EMPTY, nullptr},              // 3 Open Local
     {FORWARD, nullptr},            // 4 View Source
     {FORWARD, nullptr},            // 5 Save As
@@ -219,6 +228,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         Layout(hwnd);
         return 0;
     case WM_CLOSE:
+        // A load or layout on the stack may hold a window's record: it stops first.
+        if (HTML_DeferFrameClose(hwnd)) return 0;
         Plan_closeAll();
         QuitHelp(hwnd);
         DestroyWindow(hwnd);

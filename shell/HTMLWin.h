@@ -3,16 +3,19 @@
 // Every document window is an MDI child of class "Vorlan_HTML" whose record is a Plan
 // (Plan.h); private messages name a window by its Plan pointer. The frame forwards document
 // commands to the active window with WM_COMMAND (see Frame.h); the URL bar and the dialogs open
-// addresses through the entries below.
+// addresses through the entries below. How a window moves between documents is Navigate.h's.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "Navigate.h"
 #include "Plan.h"
 
-// Registers the document window class "Vorlan_HTML". Returns 0, or -1 (not reported).
+// Registers the document window class "Vorlan_HTML" and installs what navigation, layout and
+// painting need of document windows (title, repaint, status text, the URL bar, the layout
+// rectangle, the visited test). Returns 0, or -1 (not reported).
 int HTML_RegisterClass(HINSTANCE instance);
 
 // Opens address (null: the start address, taken as a local file name) in a new document
@@ -26,16 +29,36 @@ int32_t HTML_OpenAddress(const char *address);
 // Opens a local file as "file:///" + the path with ':' as '|' and '\' as '/'.
 int32_t HTML_OpenLocalFile(const char *path);
 
-// The load routine of a document window. Returns 0 when a document is shown, else -1.
-int HTML_LoadAddress(Plan *window, const char *address, int recordHistory, int usePost, int forceReload,
-                     int reloadImages);
-
 // Loads address to disk. Returns 0, or -1 on failure (reported).
 int HTML_DownloadAddress(const char *address);
 
-// Closes every document window. Returns 0.
+// Closes a document window: destroys the window and frees the record with everything it owns.
+// While the program is busy (a load or a layout runs, possibly in this very window) the close
+// is put off instead: the running operation is asked to stop, and the window closes once the
+// busy state has ended.
+void Plan_close(Plan *plan);
+
+// Closes every document window (those busy at the time close once the busy state ends).
+// Returns 0.
 int Plan_closeAll(void);
+
+// Whether a close of the frame must wait for the busy state to end; the frame then asks the
+// running operation to stop and is closed again, by a posted WM_CLOSE, once it has.
+int HTML_DeferFrameClose(HWND frame);
 
 // The newest document window's record, the head of the list that Plan::next links; null when
 // there is none.
 Plan *HTML_WindowList(void);
+
+// The record of a document window, or null (another window, or one whose record is gone).
+Plan *HTML_PlanOf(HWND window);
+
+// The layout rectangle of a document window: (0, 0, outer width - 20, outer height).
+void HTML_WindowLayoutRect(Plan *window, HTRect *rect);
+
+// Scrolls the window vertically so the element's box is wholly visible, with 2 pixels to spare.
+void HTML_ScrollIntoView(Plan *window, int32_t element);
+
+// The document-window commands and their menu state.
+void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification);
+void HTML_OnInitMenu(Plan *window, HMENU menu);

@@ -16,6 +16,7 @@
 #include "HTBounded.h"
 #include "HTList.h"
 #include "HTMLWin.h"
+#include "HTParse.h"
 #include "ShellWindows.h"
 #include "UserMessages.h"
 #include "resource.h"
@@ -121,7 +122,10 @@ void Refresh(Plan *window) {
     const char *address = "";
     if (window && window->document && window->document->anchor && window->document->anchor->address)
         address = window->document->anchor->address;
-    SetWindowTextA(g_field, address);
+    // The field shows the address, but never a password in it.
+    char shown[URLBAR_ADDRESS_SIZE];
+    HTMaskPasswordInto(shown, sizeof shown, address);
+    SetWindowTextA(g_field, shown);
     SendMessageA(g_field, EM_SETSEL, 0, -1);
     int index = window ? window->history_index : 0;
     int length = window ? HTList_count(window->history) : 0;

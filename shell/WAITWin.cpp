@@ -15,6 +15,8 @@ void (*g_setText)(const char *) = nullptr;
 void (*g_setGauge)(int) = nullptr;
 ABORTPROC g_abortProc = nullptr;
 HDC g_printDC = nullptr;
+int g_cancelRequested = 0;
+void (*g_busyEndHook)(void) = nullptr;
 
 void ShowText(const char *text) {
     if (g_setText) g_setText(text);
@@ -29,7 +31,11 @@ void TellPanel(UINT message) {
 }
 
 void BusyBegin() { TellPanel(UM_BUSYBEGIN); }
-void BusyEnd() { TellPanel(UM_BUSYEND); }
+void BusyEnd() {
+    TellPanel(UM_BUSYEND);
+    g_cancelRequested = 0;
+    if (g_busyEndHook) g_busyEndHook();
+}
 
 void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
@@ -98,6 +104,15 @@ int WAITWin_Pump(void) {
         if (IsUserInput(msg.message)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+        if (g_cancelRequested && WAIT_Top()->cancellable) break;
+    }
+    if (g_cancelRequested && WAIT_Top()->cancellable) {
+        g_cancelRequested = 0;
+        return 1;
     }
     return 0;
 }
+
+void WAITWin_RequestCancel(void) { g_cancelRequested = 1; }
+
+void WAITWin_SetBusyEndHook(void (*hook)(void)) { g_busyEndHook = hook; }

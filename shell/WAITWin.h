@@ -19,3 +19,11 @@ void WAITWin_SetPrintJob(ABORTPROC abortProc, HDC dc);
 // user input away. Returns nonzero when it consumed a cancel gesture (Esc key-down or right
 // button-down while the top frame is cancellable); the messages after it stay queued.
 int WAITWin_Pump(void);
+
+// Asks the running operation to stop, as Esc would: the next pump pass reports a cancel when
+// the top frame is cancellable. For a window closed while its load runs.
+void WAITWin_RequestCancel(void);
+
+// Called whenever the busy state has ended (after the toolbar panel heard of it); null for
+// none. Work put off until nothing runs (a close) is posted from here.
+void WAITWin_SetBusyEndHook(void (*hook)(void));

@@ -1,16 +1,17 @@
 // HTParse.cpp — address parsing, combination, simplification and escaping.
 //
 // HTParse scans private copies of both names, so the caller's strings are never touched, and
-// writes its result into one allocation sized from the two names: no length is limited by a
-// fixed buffer, and an ordinary call allocates nothing else.
+// builds its result in a std::string: the result's length is not limited by any buffer.
 #include "HTParse.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "ERR.h"
+#include "HTBounded.h"
 
 namespace {
 
@@ -57,63 +58,30 @@ void Scan(char *name, Parts &parts) {
 
 bool Differ(const char *a, const char *b) { return a && b && strcmp(a, b) != 0; }
 
-// A private copy of a name to scan: on the stack for the names of every day, else on the heap.
-class ScanCopy {
-  public:
-    explicit ScanCopy(const char *name) {
-        size_t n = strlen(name);
-        if (n < sizeof local_) {
-            memcpy(local_, name, n + 1);
-            data_ = local_;
-        } else {
-            heap_.assign(name, n);
-            data_ = &heap_[0];
-        }
-        size_ = n;
+// A malloc copy of s for the caller, or null (reported against operation) when out of memory.
+char *Give(const std::string &s, const char *operation) {
+    char *copy = static_cast<char *>(malloc(s.size() + 1));
+    if (!copy) {
+        ERR_OutOfMemory("HTParse", operation);
+        return nullptr;
     }
-    char *data() { return data_; }
-    size_t size() const { return size_; }
+    memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
+}
 
-  private:
-    char local_[512];
-    std::string heap_;
-    char *data_;
-    size_t size_;
-};
-
-// The result, written straight into the caller's allocation, which is large enough for any
-// combination: every part comes from one of the two names, plus at most five bytes of
-// punctuation (":", "//", "/" and "#").
-struct Result {
-    char *text;
-    size_t length = 0;
-    void add(const char *s) {
-        size_t n = strlen(s);
-        memcpy(text + length, s, n);
-        length += n;
-    }
-    void add(char c) { text[length++] = c; }
-    void cut(size_t at) { length = at; }
-    // The first c at or after from, or length.
-    size_t find(char c, size_t from) const {
-        for (size_t i = from; i < length; ++i)
-            if (text[i] == c) return i;
-        return length;
-    }
-};
-
-// Fills result (room as above) and terminates it.
-void Combine(const char *name, const char *relatedName, int wanted, Result &result) {
-    ScanCopy givenCopy(name), relatedCopy(relatedName);
+std::string Combine(const char *name, const char *relatedName, int wanted) {
+    std::string givenCopy(name), relatedCopy(relatedName);
     Parts given, related;
-    Scan(givenCopy.data(), given);
-    Scan(relatedCopy.data(), related);
+    Scan(&givenCopy[0], given);
+    Scan(&relatedCopy[0], related);
     const bool punct = (wanted & PART_PUNCTUATION) != 0;
+    std::string result;
+    result.reserve(givenCopy.size() + relatedCopy.size() + 10);
 
     const char *access = given.access ? given.access : related.access;
     if ((wanted & PART_ACCESS) && access) {
-        result.add(access);
-        if (punct) result.add(':');
+        result += access;
+        if (punct) result += ':';
     }
 
     // Another scheme: nothing but the access word of the related name applies.
@@ -121,20 +89,19 @@ void Combine(const char *name, const char *relatedName, int wanted, Result &resu
         related.host = related.absolute = related.relative = related.anchor = nullptr;
 
     if ((wanted & PART_HOST) && (given.host || related.host)) {
-        if (punct) result.add("//");
-        const size_t hostStart = result.length;
-        result.add(given.host ? given.host : related.host);
-        result.text[result.length] = '\0';
+        if (punct) result += "//";
+        const size_t hostStart = result.size();
+        result += given.host ? given.host : related.host;
         const size_t colon = result.find(':', hostStart);
-        const size_t end = colon;
-        if (colon < result.length && access) {
-            const char *port = result.text + colon;
+        const size_t end = colon == std::string::npos ? result.size() : colon;
+        if (colon != std::string::npos && access) {
+            const char *port = result.c_str() + colon;
             if ((strcmp(access, "http") == 0 && strcmp(port, ":80") == 0) ||
                 (strcmp(access, "gopher") == 0 && strcmp(port, ":70") == 0))
-                result.cut(colon);
+                result.erase(colon);
         }
         // A trailing dot of the host name goes, and a port after it goes with it.
-        if (end > hostStart && result.text[end - 1] == '.') result.cut(end - 1);
+        if (end > hostStart && result[end - 1] == '.') result.erase(end - 1);
     }
 
     // Another host: the related name's path and anchor belong to a different document.
@@ -142,40 +109,38 @@ void Combine(const char *name, const char *relatedName, int wanted, Result &resu
 
     if (wanted & PART_PATH) {
         if (given.absolute) {
-            if (punct) result.add('/');
-            result.add(given.absolute);
+            if (punct) result += '/';
+            result += given.absolute;
         } else if (related.absolute) {
-            const size_t pathStart = result.length;
-            result.add('/');
-            result.add(related.absolute);
+            const size_t pathStart = result.size();
+            result += '/';
+            result += related.absolute;
             if (given.relative) {
                 // The related name's directory ends at the last '/' before its query, if any.
-                size_t from = result.find('?', 0);
-                if (from == result.length) from = result.length - 1;
-                size_t slash = from + 1;
-                while (slash > 0 && result.text[slash - 1] != '/') --slash;
-                slash = slash > 0 ? slash - 1 : pathStart;
-                result.cut(slash + 1);
-                result.add(given.relative);
-                result.text[result.length] = '\0';
-                HTSimplify(result.text);
-                result.cut(strlen(result.text));
+                size_t from = result.find('?');
+                if (from == std::string::npos) from = result.size() - 1;
+                size_t slash = result.rfind('/', from);
+                if (slash == std::string::npos) slash = pathStart;
+                result.erase(slash + 1);
+                result += given.relative;
+                HTSimplify(&result[0]);
+                result.resize(strlen(result.c_str()));
             }
         } else if (given.relative) {
             if ((wanted & PART_HOST) && punct && (given.host || related.host) &&
-                (result.length == 0 || result.text[result.length - 1] != '/'))
-                result.add('/');
-            result.add(given.relative);
+                (result.empty() || result.back() != '/'))
+                result += '/';
+            result += given.relative;
         } else if (related.relative) {
-            result.add(related.relative);
+            result += related.relative;
         }
     }
 
     if ((wanted & PART_ANCHOR) && (given.anchor || related.anchor)) {
-        if (punct) result.add('#');
-        result.add(given.anchor ? given.anchor : related.anchor);
+        if (punct) result += '#';
+        result += given.anchor ? given.anchor : related.anchor;
     }
-    result.text[result.length] = '\0';
+    return result;
 }
 
 // Class bits of the bytes 32-127 for HTEscape (bytes outside that range belong to no class).
@@ -210,23 +175,12 @@ bool IsStripped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 }  // namespace
 
 char *HTParse(const char *name, const char *relatedName, int wanted) {
-    if (!name) name = "";
-    if (!relatedName) relatedName = "";
-    size_t room = strlen(name) + strlen(relatedName) + 6;
-    Result result;
-    result.text = static_cast<char *>(malloc(room));
-    if (!result.text) {
-        ERR_OutOfMemory("HTParse", "HTParse");
-        return nullptr;
-    }
     try {
-        Combine(name, relatedName, wanted, result);
+        return Give(Combine(name ? name : "", relatedName ? relatedName : "", wanted), "HTParse");
     } catch (const std::bad_alloc &) {
-        free(result.text);
         ERR_OutOfMemory("HTParse", "HTParse");
         return nullptr;
     }
-    return result.text;
 }
 
 char *HTSimplify(char *path) {
@@ -326,33 +280,70 @@ void HTOverlapCopy(char *dest, const char *src) {
     memmove(dest, src, strlen(src) + 1);
 }
 
-char *HTMaskPassword(const char *address) {
-    if (!address) return nullptr;
-    size_t n = strlen(address);
-    const char *masked = "****";
-    // The user part lies between "://" and the last '@' before the path.
-    const char *start = strstr(address, "://");
-    const char *colon = nullptr, *at = nullptr;
-    if (start) {
-        start += 3;
-        const char *end = start + strcspn(start, "/?#");
-        for (const char *p = start; p < end; ++p)
-            if (*p == '@') at = p;
-        if (at) colon = static_cast<const char *>(memchr(start, ':', size_t(at - start)));
-    }
-    size_t keep = colon ? size_t(colon + 1 - address) : n;
-    size_t size = colon ? keep + strlen(masked) + strlen(at) + 1 : n + 1;
-    char *result = static_cast<char *>(malloc(size));
-    if (!result) {
+namespace {
+
+// The password of address as [*begin, *end), with the ':' before it at *begin - 1; false when
+// there is none or it is empty.
+bool FindPassword(const char *address, size_t *begin, size_t *end) {
+    const char *slashes = strstr(address, "://");
+    if (!slashes) return false;
+    // Only a scheme may stand before "://": letters, digits, '+', '-' and '.'.
+    for (const char *p = address; p < slashes; ++p)
+        if (!isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.') return false;
+    const char *authority = slashes + 3;
+    size_t length = strcspn(authority, "/?#");
+    const char *at = nullptr;
+    for (const char *p = authority; p < authority + length; ++p)
+        if (*p == '@') at = p;
+    if (!at) return false;
+    const char *colon = static_cast<const char *>(memchr(authority, ':', size_t(at - authority)));
+    if (!colon || colon + 1 == at) return false;
+    *begin = size_t(colon + 1 - address);
+    *end = size_t(at - address);
+    return true;
+}
+
+const char kPasswordMask[] = "****";
+
+// address with [begin, end) replaced by insert; from is where the cut starts (begin, or the
+// ':' before it).
+char *Replaced(const char *address, size_t from, size_t end, const char *insert) {
+    std::string out(address, from);
+    out += insert;
+    out += address + end;
+    char *copy = static_cast<char *>(malloc(out.size() + 1));
+    if (!copy) {
         ERR_OutOfMemory("HTParse", "HTMaskPassword");
         return nullptr;
     }
-    memcpy(result, address, keep);
-    if (colon) {
-        memcpy(result + keep, masked, strlen(masked));
-        memcpy(result + keep + strlen(masked), at, strlen(at) + 1);
-    } else {
-        result[n] = '\0';
-    }
-    return result;
+    memcpy(copy, out.c_str(), out.size() + 1);
+    return copy;
+}
+
+char *Copy(const char *address) { return Replaced(address, strlen(address), strlen(address), ""); }
+
+}  // namespace
+
+char *HTMaskPassword(const char *address) {
+    if (!address) return nullptr;
+    size_t begin = 0, end = 0;
+    if (!FindPassword(address, &begin, &end)) return Copy(address);
+    return Replaced(address, begin, end, kPasswordMask);
+}
+
+char *HTStripPassword(const char *address) {
+    if (!address) return nullptr;
+    size_t begin = 0, end = 0;
+    if (!FindPassword(address, &begin, &end)) return Copy(address);
+    return Replaced(address, begin - 1, end, "");
+}
+
+size_t HTMaskPasswordInto(char *buf, size_t size, const char *address) {
+    if (!buf || size == 0) return 0;
+    if (!address) address = "";
+    size_t begin = 0, end = 0;
+    if (!FindPassword(address, &begin, &end)) return HTBoundedCopy(buf, size, address);
+    HTBoundedCopyN(buf, size, address, begin);
+    HTBoundedCat(buf, size, kPasswordMask);
+    return HTBoundedCat(buf, size, address + end);
 }

@@ -6,6 +6,8 @@
 // finds is used.
 #pragma once
 
+#include <cstddef>
+
 // Part selection flags for HTParse; callers pass sums (31 everything, 29 the document address
 // without anchor, 13 "//host/path", 5 "/path", 16 the access word, 8 the host, 2 the anchor).
 enum {
@@ -47,7 +49,17 @@ char *HTStrip(char *s);
 // Copies src, NUL included, over dest where the two may overlap.
 void HTOverlapCopy(char *dest, const char *src);
 
-// The address as it may be shown to the user: a password in its user part
-// ("scheme://user:password@host/...") becomes "****"; anything else is copied as it is. New
-// string, or null for a null address or when out of memory (reported).
+// Addresses of the form access://user:password@host/... carry a password that must never be
+// shown or stored. These are the one place that knows where it sits: after "//", in the user
+// part before the host's last '@', after the first ':'. An address without one (or with an
+// empty one) comes back unchanged.
+//
+// For showing: a new string with the password replaced by "****"; null for a null address or
+// when out of memory (reported).
 char *HTMaskPassword(const char *address);
+// For storing (global history, hotlist): a new string without the password and its ':'
+// ("access://user@host/..."); null as above.
+char *HTStripPassword(const char *address);
+// HTMaskPassword into a fixed buffer of size bytes, cut and always terminated (null counts as
+// ""). Returns the length written.
+size_t HTMaskPasswordInto(char *buf, size_t size, const char *address);

@@ -4,7 +4,6 @@
 // The builder and the load context are process-wide, so every load sets them up and clears
 // them again on every way out: a later load, or a document built by a test, must never reach a
 // window or a buffer of an earlier one. A failed load leaves no trace in the window's cache.
-// Addresses are shown (progress, reports) with any password masked.
 
 #include "Load.h"
 
@@ -26,19 +25,14 @@
 
 namespace {
 
-// The address as it may be shown: its password masked.
-std::string Shown(const char *address) {
-    char *masked = HTMaskPassword(address);
-    std::string shown = masked ? masked : "";
-    free(masked);
-    return shown;
-}
-
-// The frame's message lives as long as the frame.
+// The frame's message lives as long as the frame. It goes to the status bar, so a password in
+// the address is masked.
 class ProgressFrame {
   public:
     ProgressFrame(const char *prefix, const char *address) : message_(prefix) {
-        message_ += Shown(address);
+        char *shown = HTMaskPassword(address);
+        message_ += shown ? shown : "";
+        free(shown);
         previous_ = WAIT_Push(&frame_, 1, message_.c_str());
     }
     ~ProgressFrame() { WAIT_Pop(previous_); }
@@ -88,7 +82,9 @@ void FreeCachedDocument(Plan *window, HTDocument *document) {
 
 void ReportFailure(HTDocAnchor *anchor) {
     char *address = HTAnchor_address(anchor);
-    ERR_Report(ERR_LOAD_FAILED, Shown(address ? address : "").c_str(), nullptr);
+    char *shown = HTMaskPassword(address);
+    ERR_Report(ERR_LOAD_FAILED, shown ? shown : "", nullptr);
+    free(shown);
     free(address);
 }
 
@@ -183,7 +179,9 @@ int Load_Download(const char *address) {
     HTML_NormalizeAddress(normalized, sizeof normalized);
     HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
     if (!anchor) {
-        ERR_Report(ERR_LOAD_FAILED, Shown(normalized).c_str(), nullptr);
+        char shown[LOAD_ADDRESS_SIZE];
+        HTMaskPasswordInto(shown, sizeof shown, normalized);
+        ERR_Report(ERR_LOAD_FAILED, shown, nullptr);
         return -1;
     }
 

@@ -90,6 +90,17 @@ std::string MakeProgramDir(const std::string &name, const char *ini) {
     CreateDirectoryA(dir.c_str(), nullptr);
     DeleteFileA((dir + "\\pxvorlan.ini").c_str());
     CopyFileA(WindowsPath(Env("VORLAN_PXVORLAN")).c_str(), (dir + "\\pxvorlan.exe").c_str(), FALSE);
+    // The start pages, as the program directory ships them.
+    std::string pages = WindowsPath(Env("VORLAN_PXINIT"));
+    CreateDirectoryA((dir + "\\pxinit").c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((pages + "\\*.htm").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            CopyFileA((pages + "\\" + found.cFileName).c_str(), (dir + "\\pxinit\\" + found.cFileName).c_str(), FALSE);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
     if (ini) {
         std::ofstream out(dir + "\\pxvorlan.ini", std::ios::binary);
         out << ini;
@@ -263,6 +274,84 @@ void Wait(int ms) {
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
         Sleep(10);
     } while (static_cast<int>(GetTickCount() - start) < ms);
+}
+
+namespace {
+
+struct AllChildren {
+    const char *cls;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<AllChildren *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, s->cls) == 0) s->found.push_back(hwnd);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> Documents(HWND frame) {
+    AllChildren all{"Vorlan_HTML", {}};
+    if (frame) EnumChildWindows(frame, CollectChild, reinterpret_cast<LPARAM>(&all));
+    return all.found;
+}
+
+HWND StatusBar(HWND frame) { return FindChild(frame, "Vorlan_BHBar"); }
+HWND UrlFieldWindow(HWND frame) { return GetDlgItem(FindChild(frame, "Vorlan_GWC"), 32629); }
+std::string UrlField(HWND frame) { return WindowText(UrlFieldWindow(frame)); }
+
+HWND WaitForDocument(HWND frame, const char *title, int ms) {
+    DWORD start = GetTickCount();
+    do {
+        for (HWND doc : Documents(frame))
+            if ((!title || WindowText(doc) == title) && WindowText(StatusBar(frame)).empty()) return doc;
+        Wait(30);
+    } while (static_cast<int>(GetTickCount() - start) < ms);
+    return nullptr;
+}
+
+std::string Clipboard() {
+    std::string text;
+    for (int i = 0; i < 50 && !OpenClipboard(nullptr); ++i) Wait(20);
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char *p = static_cast<const char *>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+Peers ReadPeers() {
+    Peers peers;
+    peers.dir = Env("VORLAN_PEERS");
+    std::istringstream in(ReadFile(WindowsPath(peers.dir + "/ports.env")));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("NGINX_PORT=", 0) == 0) peers.nginx = atoi(line.c_str() + 11);
+        if (line.rfind("FIXTURE_PORT=", 0) == 0) peers.fixture = atoi(line.c_str() + 13);
+    }
+    return peers;
+}
+
+std::string Peers::Nginx(const std::string &path) const {
+    return "http://127.0.0.1:" + std::to_string(nginx) + path;
+}
+
+std::string Peers::Fixture(const std::string &path) const {
+    return "http://127.0.0.1:" + std::to_string(fixture) + path;
+}
+
+int Peers::Requests(const std::string &path) const {
+    std::istringstream in(ReadFile(WindowsPath(dir + "/nginx/logs/access.log")));
+    std::string line, want = "\"GET " + path + " ";
+    int n = 0;
+    while (std::getline(in, line)) n += line.find(want) != std::string::npos;
+    return n;
 }
 
 }  // namespace gui

@@ -86,4 +86,28 @@ Image Screenshot(const std::string &name);
 // Sleeps ms milliseconds while this thread's own queue is served.
 void Wait(int ms);
 
+// The browser's document windows (MDI children of class "Vorlan_HTML") in the frame.
+std::vector<HWND> Documents(HWND frame);
+// Waits at most ms until the frame has a document window titled title (null: any) and the
+// status bar is empty (no load running); returns that window or null.
+HWND WaitForDocument(HWND frame, const char *title, int ms);
+// The text of the URL bar's address field.
+std::string UrlField(HWND frame);
+HWND UrlFieldWindow(HWND frame);
+HWND StatusBar(HWND frame);
+// The clipboard's CF_TEXT, or "" when it holds none.
+std::string Clipboard();
+
+// The HTTP peers of the run (tests/peers/http-peers): the ports and nginx's access log.
+struct Peers {
+    int nginx = 0, fixture = 0;
+    std::string dir;  // Linux path
+    bool Valid() const { return nginx > 0 && fixture > 0; }
+    std::string Nginx(const std::string &path) const;    // "http://127.0.0.1:PORT" + path
+    std::string Fixture(const std::string &path) const;
+    // How many GET requests for path nginx has logged so far.
+    int Requests(const std::string &path) const;
+};
+Peers ReadPeers();
+
 }  // namespace gui

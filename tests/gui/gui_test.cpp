@@ -73,7 +73,8 @@ TEST(StartUp, SplashWindowThenFrame) {
 
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
-    EXPECT_EQ("Pelorix Vorlan", gui::WindowText(frame));
+    // The maximized start page's title joins the frame's.
+    EXPECT_EQ(0u, gui::WindowText(frame).find("Pelorix Vorlan"));
     // The splash's own timer removes it after 3 s; nothing else does.
     DWORD start = GetTickCount();
     while (IsWindow(splash) && GetTickCount() - start < 8000) gui::Wait(50);
@@ -121,10 +122,13 @@ TEST(StartUp, NoNetworkWarningOnlyWhenTheWantedLibraryIsMissing) {
 
 TEST(Preferences, OkWritesExactlyItsFourKeys) {
     std::string dir = gui::MakeProgramDir("prefs-ok", kSettings);
-    Keys before = ParseIni(Settings(dir));
     Program program(dir, "-nosplash -local");
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
+    // Start-up writes the style sheets it registered back; the dialog starts from there.
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Welcome to Vorlan", 20000));
+    Keys before = ParseIni(Settings(dir));
+    EXPECT_EQ("1", before["[Styles] Count_Style_Sheets"]);
     PostMessageA(frame, WM_COMMAND, 17, 0);
     Box dialog = gui::WaitForBox(program, "Preferences", 10000, false);
     ASSERT_TRUE(dialog.found);
@@ -155,6 +159,8 @@ TEST(Preferences, CancelWritesNothing) {
     Program program(dir, "-nosplash -local");
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Welcome to Vorlan", 20000));
+    const std::string afterStartUp = Settings(dir);
     PostMessageA(frame, WM_COMMAND, 17, 0);
     Box dialog = gui::WaitForBox(program, "Preferences", 10000, false);
     ASSERT_TRUE(dialog.found);
@@ -164,7 +170,7 @@ TEST(Preferences, CancelWritesNothing) {
     gui::Wait(300);
     EXPECT_FALSE(IsWindow(dialog.window));
     EXPECT_EQ(0, program.Close());
-    EXPECT_EQ(kSettings, Settings(dir));
+    EXPECT_EQ(afterStartUp, Settings(dir));
 }
 
 TEST(Frame, AcceleratorAndCloseKeys) {
@@ -172,13 +178,26 @@ TEST(Frame, AcceleratorAndCloseKeys) {
     Program program(dir, "-nosplash -local");
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Welcome to Vorlan", 20000));
     ASSERT_TRUE(gui::BringToFront(frame));
-    // Ctrl+N: New Window, which needs the document windows.
+    // Ctrl+N: New Window opens the start page in a second window.
     gui::Keys({VK_CONTROL, 'N'});
+    DWORD start = GetTickCount();
+    while (gui::Documents(frame).size() < 2 && GetTickCount() - start < 10000) gui::Wait(50);
+    EXPECT_EQ(2u, gui::Documents(frame).size());
+    // Ctrl+P: Print, whose module is not part of the program yet, says so.
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Welcome to Vorlan", 20000));
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_CONTROL, 'P'});
     Box box = gui::WaitForBox(program, "Error!", 10000);
     ASSERT_TRUE(box.found);
-    EXPECT_EQ("ERROR. (0x00000000 - 0xff00)\nFeature not implemented [HTML_OpenNewWindow][0x0].", box.text);
-    // Ctrl+P: Print is grayed without a document window, so its accelerator does nothing.
+    EXPECT_EQ("ERROR. (0x00000000 - 0xff00)\nFeature not implemented [HTML_OnCommand][0x8].", box.text);
+    // Close All: with no document window, Print is grayed and its accelerator does nothing.
+    ASSERT_TRUE(gui::BringToFront(frame));
+    PostMessageA(frame, WM_COMMAND, 7, 0);
+    start = GetTickCount();
+    while (!gui::Documents(frame).empty() && GetTickCount() - start < 10000) gui::Wait(50);
+    EXPECT_TRUE(gui::Documents(frame).empty());
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_CONTROL, 'P'});
     EXPECT_FALSE(gui::WaitForBox(program, "Error!", 500).found);
@@ -193,6 +212,11 @@ TEST(Frame, MenuHelpOnScreen) {
     Program program(dir, "-nosplash -local");
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
+    // The frame alone: its start page is closed again.
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Welcome to Vorlan", 20000));
+    PostMessageA(frame, WM_COMMAND, 7, 0);
+    DWORD closing = GetTickCount();
+    while (!gui::Documents(frame).empty() && GetTickCount() - closing < 10000) gui::Wait(50);
     SetWindowPos(frame, HWND_TOP, 40, 30, 700, 500, SWP_SHOWWINDOW);
     ASSERT_TRUE(gui::BringToFront(frame));
     HWND bar = gui::FindChild(frame, "Vorlan_BHBar");

@@ -28,6 +28,20 @@ PAGES = {
     "protected/sub/deep.html": "<html><head><title>Deep</title></head><body>Deep secret.</body></html>\n",
 }
 
+# Pages to browse: five that link to each other, a long one with a named place at its end and
+# a link to it, and one with text to copy.
+for n in range(1, 6):
+    PAGES["nav/%d.html" % n] = ("<html><head><title>Nav %d</title></head><body><p>Page %d of five. "
+                                "<a href=\"%d.html\">Next page</a></p></body></html>\n" % (n, n, n % 5 + 1))
+PAGES["nav/long.html"] = ("<title>Long</title><p><a href=\"#end\">To the end</a>" +
+                          "".join("<p>Paragraph %d of a long page." % i for i in range(120)) +
+                          "<h2><a name=\"end\">The end</a></h2><p>Last words.\n")
+PAGES["nav/map.html"] = ("<title>Map</title><p>The map: <a href=\"1.html\"><img src=\"../images/plain.gif\" "
+                         "ismap></a>\n")
+PAGES["nav/text.html"] = ("<title>Text</title><h1>Copied text</h1><p>" +
+                          " ".join("word%02d" % i for i in range(40)) +
+                          "<hr><pre>one\ttwo</pre>\n")
+
 for name, text in PAGES.items():
     path = os.path.join(site, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -187,23 +187,38 @@ TEST(HTParse, OutOfMemoryGivesNullAndIsReported) {
     EXPECT_EQ("Out of memory: HTParse HTEscape", ErrRecorder::texts()[1]);
 }
 
-TEST(HTParse, MaskPasswordHidesOnlyThePassword) {
-    struct Case {
-        const char *address, *shown;
-    } cases[] = {
-        {"http://alice:secret@host/page.html", "http://alice:****@host/page.html"},
-        {"ftp://bob:p@ss:w@rd@ftp.example.org:21/pub", "ftp://bob:****@ftp.example.org:21/pub"},
-        {"http://alice@host/", "http://alice@host/"},
-        {"http://host:8080/a@b:c", "http://host:8080/a@b:c"},
-        {"http://a:b@host?q=x@y", "http://a:****@host?q=x@y"},
-        {"mailto:someone@example.org", "mailto:someone@example.org"},
-        {"file:///tmp/x.html", "file:///tmp/x.html"},
-        {"", ""},
+TEST(HTParse, PasswordsAreMaskedForShowingAndStrippedForStoring) {
+    struct Case { const char *address, *masked, *stripped; };
+    const Case cases[] = {
+        {"http://alice:open%20sesame@host:8080/a/b?q=1#top", "http://alice:****@host:8080/a/b?q=1#top",
+         "http://alice@host:8080/a/b?q=1#top"},
+        {"ftp://bob:pw@ftp.example", "ftp://bob:****@ftp.example", "ftp://bob@ftp.example"},
+        {"http://a:b@host?q=x@y", "http://a:****@host?q=x@y", "http://a@host?q=x@y"},
+        // The host's last '@' ends the user part; a ':' in the password is part of it.
+        {"http://u:p@ss:w@h/", "http://u:****@h/", "http://u@h/"},
+        // No password, an empty one, or an '@' only after the host: unchanged.
+        {"http://alice@host/", "http://alice@host/", "http://alice@host/"},
+        {"http://alice:@host/", "http://alice:@host/", "http://alice:@host/"},
+        {"http://host/page?mail=a:b@c", "http://host/page?mail=a:b@c", "http://host/page?mail=a:b@c"},
+        {"http://host/x#a:b@c", "http://host/x#a:b@c", "http://host/x#a:b@c"},
+        {"mailto:a:b@c", "mailto:a:b@c", "mailto:a:b@c"},
+        {"see http://a:b@c/", "see http://a:b@c/", "see http://a:b@c/"},
+        {"", "", ""},
     };
     for (const Case &c : cases) {
-        char *shown = HTMaskPassword(c.address);
-        EXPECT_STREQ(c.shown, shown) << c.address;
-        free(shown);
+        Owned masked(HTMaskPassword(c.address)), stripped(HTStripPassword(c.address));
+        EXPECT_STREQ(c.masked, masked.get()) << c.address;
+        EXPECT_STREQ(c.stripped, stripped.get()) << c.address;
+        char buf[1024];
+        EXPECT_EQ(strlen(c.masked), HTMaskPasswordInto(buf, sizeof buf, c.address));
+        EXPECT_STREQ(c.masked, buf);
     }
     EXPECT_EQ(nullptr, HTMaskPassword(nullptr));
+    EXPECT_EQ(nullptr, HTStripPassword(nullptr));
+    // A small buffer is cut, terminated, and never shows the password.
+    char small[12];
+    HTMaskPasswordInto(small, sizeof small, "http://u:secret@host/");
+    EXPECT_STREQ("http://u:**", small);
+    HTMaskPasswordInto(small, sizeof small, nullptr);
+    EXPECT_STREQ("", small);
 }

@@ -369,3 +369,29 @@ TEST_F(LoadTest, ADownloadSavesAnyContentAsItArrives) {
     EXPECT_EQ((std::vector<std::string>{"No URL was specified.", "The attempt to load 'http://h/x.html' failed."}),
               errors.texts());
 }
+
+TEST_F(LoadTest, APasswordInTheAddressIsMaskedInProgressAndReports) {
+    static std::vector<std::string> shown;
+    shown.clear();
+    WAIT_Hooks hooks{};
+    hooks.showText = [](const char *text) { shown.push_back(text ? text : ""); };
+    WAIT_Hooks before = WAIT_SetHooks(&hooks);
+    Reply failing;
+    failing.noStack = true;
+    ErrRecorder errors;
+    EXPECT_EQ(LOAD_FAILED, Load("http://alice:open-sesame@h/x", {failing}));
+    g_saveTo.clear();
+    EXPECT_EQ(-1, Load_Download("http://alice:open-sesame@h/y"));
+    WAIT_SetHooks(&before);
+    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/x' failed.",
+                                        "The attempt to load 'http://alice:****@h/y' failed."}),
+              errors.texts());
+    bool accessing = false, downloading = false;
+    for (const std::string &text : shown) {
+        EXPECT_EQ(std::string::npos, text.find("open-sesame")) << text;
+        accessing = accessing || text == "Accessing URL: http://alice:****@h/x";
+        downloading = downloading || text == "Downloading: http://alice:****@h/y";
+    }
+    EXPECT_TRUE(accessing);
+    EXPECT_TRUE(downloading);
+}

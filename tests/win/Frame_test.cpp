@@ -20,6 +20,7 @@
 #include "HTAnchor.h"
 #include "HTBounded.h"
 #include "HTList.h"
+#include "HTMLWin.h"
 #include "ImageCacheWin.h"
 #include "Plan.h"
 #include "Prefs.h"
@@ -214,8 +215,8 @@ TEST_F(FrameTest, WithoutDocumentWindowTheDocumentCommandsAreGrayed) {
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7};
-    const int notBuilt[] = {2, 3, 9, 10, 20, 22, 27};
-    const int available[] = {1, 11, 12, 14, 15, 17, 23, 24, 25, 26};
+    const int notBuilt[] = {3, 9, 10, 20, 22, 27};
+    const int available[] = {1, 2, 11, 12, 14, 15, 17, 23, 24, 25, 26};
     for (int c : needDocument) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : notBuilt) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : available) EXPECT_FALSE(Grayed(menu, c)) << c;
@@ -235,7 +236,9 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
         {18, nullptr},  // Back checks for a window itself
         {13, nullptr},
         {9, "Error!|ERROR. (0x00000000 - 0xff00)\nFeature not implemented [CC_OnCommand][0x9]."},
-        {1, "Error!|ERROR. (0x00000000 - 0xff00)\nFeature not implemented [HTML_OpenNewWindow][0x0]."},
+        // New Window opens the start address, here the program directory itself: the load
+        // fails and the window closes again.
+        {1, "Vorlan|The attempt to load 'file:////' failed."},
         {23, nullptr},
     };
     for (const Case &c : cases) {
@@ -248,6 +251,11 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
             EXPECT_TRUE(g_boxes.empty()) << c.command;
         }
     }
+    char cls[64] = "";
+    HWND child = GetWindow(CC_MDIClient(), GW_CHILD);
+    if (child) GetClassNameA(child, cls, sizeof cls);
+    EXPECT_STRNE("Vorlan_HTML", cls) << "the window of the failed load is closed";
+    EXPECT_EQ(nullptr, Plan_first());
     // A window-list command goes to default frame processing, quietly.
     g_boxes.clear();
     SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(336, 0), 0);
@@ -255,22 +263,33 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
 }
 
 TEST_F(FrameTest, HelpPageOpensAnHtmlHelpFileAsADocument) {
-    struct Case { const char *file; const char *box; };
-    const Case cases[] = {
-        {"", nullptr},  // no help file: nothing happens
-        {"pxinit\\help.htm", "Feature not implemented [HTML_OpenLocalFile][0x0]."},
-    };
-    for (const Case &c : cases) {
-        HTBoundedCopy(gPrefs.helpFile, sizeof gPrefs.helpFile, c.file);
-        g_boxes.clear();
-        SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(CMD_HELP_PAGE, 0), 0);
-        if (!c.box) {
-            EXPECT_TRUE(g_boxes.empty()) << c.file;
-        } else {
-            ASSERT_EQ(1u, g_boxes.size()) << c.file;
-            EXPECT_NE(std::string::npos, g_boxes[0].find(c.box)) << g_boxes[0];
-        }
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string dir = std::string(temp) + "vorlan-help";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    {
+        HANDLE f = CreateFileA((dir + "\\help.htm").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const char page[] = "<title>Using Vorlan</title><p>Help.";
+        DWORD written = 0;
+        WriteFile(f, page, sizeof page - 1, &written, nullptr);
+        CloseHandle(f);
     }
+    HTBoundedCopy(gApp.programDirectory, sizeof gApp.programDirectory, dir.c_str());
+    HTBoundedCopy(gPrefs.helpFile, sizeof gPrefs.helpFile, "");
+    SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(CMD_HELP_PAGE, 0), 0);
+    EXPECT_TRUE(g_boxes.empty()) << "no help file: nothing happens";
+    EXPECT_EQ(nullptr, Plan_first());
+
+    HTBoundedCopy(gPrefs.helpFile, sizeof gPrefs.helpFile, "help.htm");
+    SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(CMD_HELP_PAGE, 0), 0);
+    EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
+    Plan *help = Plan_first();
+    ASSERT_NE(nullptr, help);
+    EXPECT_EQ("Using Vorlan", Text(static_cast<HWND>(help->window)));
+    Plan_closeAll();
+    gApp.programDirectory[0] = '\0';
+    DeleteFileA((dir + "\\help.htm").c_str());
+    RemoveDirectoryA(dir.c_str());
 }
 
 TEST_F(FrameTest, DocumentCommandsReachTheActiveWindow) {
@@ -443,19 +462,22 @@ TEST_F(FrameTest, UrlFieldKeys) {
     EXPECT_EQ(1023, SendMessageA(field, EM_GETLIMITTEXT, 0, 0));
 
     struct Case { std::initializer_list<WORD> keys; const char *entry; };
+    // Each way ends in the one report of a failed load (there is no network here): into the
+    // window, into a new window (closed again), or to disk.
     const Case cases[] = {
-        {{VK_RETURN}, "HTML_LoadAddress"},
-        {{VK_SHIFT, VK_RETURN}, "HTML_OpenNewWindow"},
-        {{VK_CONTROL, VK_RETURN}, "HTML_DownloadAddress"},
+        {{VK_RETURN}, "load"},
+        {{VK_SHIFT, VK_RETURN}, "new window"},
+        {{VK_CONTROL, VK_RETURN}, "download"},
     };
     for (const Case &c : cases) {
+        Panel_Select(PANEL_URL, plan, 1);
         SetForegroundWindow(frame_);
         SetFocus(field);
         SetWindowTextA(field, "http://typed.example/");
         g_boxes.clear();
         Keys(c.keys);
         ASSERT_EQ(1u, g_boxes.size()) << c.entry;
-        EXPECT_NE(std::string::npos, g_boxes[0].find(std::string("[") + c.entry + "]")) << g_boxes[0];
+        EXPECT_EQ("Vorlan|The attempt to load 'http://typed.example/' failed.", g_boxes[0]) << c.entry;
         EXPECT_STREQ("http://typed.example/", URLBar_LastTyped());
         // The focus went to the frame, which hands it on to the active document window.
         EXPECT_EQ(plan->window, GetFocus()) << c.entry;

@@ -1,0 +1,473 @@
+// pxvorlan.exe browsing real pages, driven from outside under Wine: navigation against nginx
+// (cache, eviction, Back, Forward, Reload, fragments, failures), a trickling load cancelled by
+// Esc or by a close, keys in the URL field, Copy to the clipboard, access authorization through
+// the prompt dialog, images on request and image maps, and screenshots checked at known pixels. Every test here needs the HTTP peers ("Live").
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <utility>
+#include <vector>
+#include <string>
+
+#include "GuiDriver.h"
+
+using gui::Box;
+using gui::Program;
+
+namespace {
+
+const char kSettings[] =
+    "[Main]\r\n"
+    "Display Inline Images=no\r\n"
+    "Anchor Underline=yes\r\n"
+    "Anchor_Visitation_Horizon=1\r\n"
+    "[Settings]\r\n"
+    "Anchor Color=0,0,255\r\n"
+    "Anchor Color Visited=200,0,130\r\n"
+    "[Document Caching]\r\n"
+    "Number=4\r\n";
+
+const int kLoad = 20000;  // ms a page may take to show
+
+// Opens address through File > Open URL, as a user would type it there.
+void OpenUrl(const Program &program, HWND frame, const std::string &address) {
+    PostMessageA(frame, WM_COMMAND, 2, 0);
+    Box dialog = gui::WaitForBox(program, "Open URL", 10000, false);
+    ASSERT_TRUE(dialog.found);
+    EXPECT_EQ("Enter URL", gui::WindowText(GetDlgItem(dialog.window, 521)));
+    SendMessageA(GetDlgItem(dialog.window, 522), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    PostMessageA(dialog.window, WM_COMMAND, IDOK, 0);
+}
+
+// Posts a menu command and waits for the page titled title.
+HWND Command(HWND frame, int command, const char *title) {
+    PostMessageA(frame, WM_COMMAND, command, 0);
+    gui::Wait(100);
+    return gui::WaitForDocument(frame, title, kLoad);
+}
+
+// The URL bar's Back and Forward buttons, in the order the panel makes them.
+struct Buttons {
+    HWND back = nullptr, forward = nullptr;
+};
+BOOL CALLBACK CollectButton(HWND hwnd, LPARAM lp) {
+    auto *b = reinterpret_cast<Buttons *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, "Vorlan_PUSHBTN") == 0) (b->back ? b->forward : b->back) = hwnd;
+    return TRUE;
+}
+Buttons HistoryButtons(HWND frame) {
+    Buttons b;
+    EnumChildWindows(gui::FindChild(frame, "Vorlan_GWC"), CollectButton, reinterpret_cast<LPARAM>(&b));
+    return b;
+}
+
+bool WaitUntil(const std::function<bool()> &done, int ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (static_cast<int>(GetTickCount() - start) > ms) return false;
+        gui::Wait(30);
+    }
+    return true;
+}
+
+class Browse : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        peers_ = gui::ReadPeers();
+        ASSERT_TRUE(peers_.Valid()) << "no HTTP peers";
+    }
+    gui::Peers peers_;
+};
+
+}  // namespace
+
+TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
+    std::string dir = gui::MakeProgramDir("browse-nav", kSettings);
+    const std::string nav = "/nav/";
+    int before[6] = {0};
+    for (int n = 1; n <= 5; ++n) before[n] = peers_.Requests(nav + std::to_string(n) + ".html");
+    auto requests = [&](int n) { return peers_.Requests(nav + std::to_string(n) + ".html") - before[n]; };
+
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    EXPECT_EQ(peers_.Nginx("/nav/1.html"), gui::UrlField(frame));
+    Buttons buttons = HistoryButtons(frame);
+    ASSERT_NE(nullptr, buttons.forward);
+    EXPECT_FALSE(IsWindowEnabled(buttons.back)) << "a fresh window has no history behind it";
+    EXPECT_FALSE(IsWindowEnabled(buttons.forward));
+
+    for (int n = 2; n <= 4; ++n) {
+        OpenUrl(program, frame, peers_.Nginx("/nav/" + std::to_string(n) + ".html"));
+        ASSERT_NE(nullptr, gui::WaitForDocument(frame, ("Nav " + std::to_string(n)).c_str(), kLoad));
+    }
+    EXPECT_TRUE(IsWindowEnabled(buttons.back));
+    EXPECT_FALSE(IsWindowEnabled(buttons.forward));
+
+    // Ctrl+B goes back to a cached page: no request.
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_CONTROL, 'B'});
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 3", kLoad));
+    EXPECT_TRUE(IsWindowEnabled(buttons.forward));
+    ASSERT_NE(nullptr, Command(frame, 19, "Nav 4"));  // Forward
+    EXPECT_FALSE(IsWindowEnabled(buttons.forward));
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(1, requests(n)) << n;
+
+    // The fifth page evicts the oldest: going back to it fetches it again.
+    OpenUrl(program, frame, peers_.Nginx("/nav/5.html"));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 5", kLoad));
+    for (const char *title : {"Nav 4", "Nav 3", "Nav 2", "Nav 1"}) ASSERT_NE(nullptr, Command(frame, 18, title));
+    EXPECT_EQ(2, requests(1));
+    for (int n = 2; n <= 5; ++n) EXPECT_EQ(1, requests(n)) << n;
+    EXPECT_FALSE(IsWindowEnabled(buttons.back));
+    PostMessageA(frame, WM_COMMAND, 18, 0);
+    Box box = gui::WaitForBox(program, "Vorlan", 10000);
+    EXPECT_EQ("Cannot go back", box.text);
+
+    // Reload (Ctrl+R) fetches the page again and keeps the history.
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_CONTROL, 'R'});
+    ASSERT_TRUE(WaitUntil([&] { return requests(1) == 3; }, kLoad));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    EXPECT_TRUE(IsWindowEnabled(buttons.forward));
+
+    // A link to a place in the shown page scrolls without a request or a history entry.
+    OpenUrl(program, frame, peers_.Nginx("/nav/long.html"));
+    HWND doc = gui::WaitForDocument(frame, "Long", kLoad);
+    ASSERT_NE(nullptr, doc);
+    EXPECT_FALSE(IsWindowEnabled(buttons.forward)) << "a new visit drops the entries ahead";
+    int longRequests = peers_.Requests("/nav/long.html");
+    // Scroll positions cannot be read from another process under Wine: the screen shows them.
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    auto topOfPage = [&](const char *name) {
+        gui::Wait(300);
+        gui::Image shot = gui::Screenshot(name);
+        RECT r;
+        GetWindowRect(doc, &r);
+        std::vector<COLORREF> strip;
+        for (int y = r.top + 5; y < r.top + 80; ++y)
+            for (int x = r.left + 5; x < r.left + 300; ++x) strip.push_back(shot.Valid() ? shot.At(x, y) : 0);
+        return strip;
+    };
+    const std::vector<COLORREF> top = topOfPage("browse-long-top");
+    OpenUrl(program, frame, "#end");
+    EXPECT_NE(top, topOfPage("browse-long-end"));
+    OpenUrl(program, frame, peers_.Nginx("/nav/long.html"));
+    EXPECT_EQ(top, topOfPage("browse-long-again")) << "the page itself: the top";
+    EXPECT_EQ(longRequests, peers_.Requests("/nav/long.html"));
+    ASSERT_NE(nullptr, Command(frame, 18, "Nav 1")) << "no history entry for the fragment";
+    ASSERT_NE(nullptr, Command(frame, 19, "Long"));
+
+    // A failed load keeps the page and reports error 13 once.
+    OpenUrl(program, frame, peers_.Nginx("/nowhere.html"));
+    box = gui::WaitForBox(program, "Vorlan", kLoad);
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Long", kLoad));
+    EXPECT_EQ(peers_.Nginx("/nav/long.html"), gui::UrlField(frame));
+    EXPECT_EQ(1u, gui::Documents(frame).size());
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveAFailedStartDocumentClosesItsWindowOnly) {
+    std::string dir = gui::MakeProgramDir("browse-failed-start", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nowhere.html"));
+    Box box = gui::WaitForBox(program, "Vorlan", kLoad);
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
+    EXPECT_FALSE(IsWindowVisible(gui::FindChild(frame, "Vorlan_GWC"))) << "no document window: no URL bar";
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveEscCancelsATricklingLoad) {
+    std::string dir = gui::MakeProgramDir("browse-esc", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
+    OpenUrl(program, frame, trickle);
+    HWND bar = gui::StatusBar(frame);
+    ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+    gui::Wait(300);
+    ASSERT_TRUE(gui::BringToFront(frame));
+    DWORD pressed = GetTickCount();
+    gui::Keys({VK_ESCAPE});
+    // The load core counts a cancelled load as failed: reported, the page kept.
+    Box box = gui::WaitForBox(program, "Vorlan", 5000);
+    ASSERT_TRUE(box.found);
+    EXPECT_LT(GetTickCount() - pressed, 5000u) << "ten seconds of trickle left";
+    EXPECT_EQ("The attempt to load '" + trickle + "' failed.", box.text);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    EXPECT_FALSE(IsWindowEnabled(HistoryButtons(frame).back)) << "no history entry";
+
+    // The logo stands still once the load has ended.
+    RECT logo;
+    GetWindowRect(gui::FindChild(gui::FindChild(frame, "Vorlan_GWC"), "Vorlan_ANIMBTN"), &logo);
+    gui::Image first = gui::Screenshot("esc-logo-1");
+    gui::Wait(500);
+    gui::Image second = gui::Screenshot("esc-logo-2");
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    int differ = 0;
+    for (int y = logo.top; y < logo.bottom; ++y)
+        for (int x = logo.left; x < logo.right; ++x) differ += first.At(x, y) != second.At(x, y);
+    EXPECT_EQ(0, differ);
+    EXPECT_EQ("", gui::WindowText(bar));
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
+    std::string dir = gui::MakeProgramDir("browse-close", kSettings);
+    const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
+    for (bool frameClose : {false, true}) {
+        Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+        HWND frame = program.Frame();
+        ASSERT_NE(nullptr, frame);
+        HWND doc = gui::WaitForDocument(frame, "Nav 1", kLoad);
+        ASSERT_NE(nullptr, doc);
+        OpenUrl(program, frame, trickle);
+        HWND bar = gui::StatusBar(frame);
+        ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+        gui::Wait(300);
+        DWORD posted = GetTickCount();
+        PostMessageA(frameClose ? frame : doc, WM_CLOSE, 0, 0);
+        if (frameClose) {
+            // The failure box of the stopped load may stand in the way of the exit.
+            int code = -1;
+            for (int i = 0; i < 100 && code < 0; ++i) {
+                gui::WaitForBox(program, "Vorlan", 50);
+                code = program.WaitForExit(50);
+            }
+            EXPECT_EQ(0, code);
+        } else {
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    gui::WaitForBox(program, "Vorlan", 10);
+                    return !IsWindow(doc);
+                },
+                8000));
+            EXPECT_TRUE(gui::Documents(frame).empty());
+            EXPECT_EQ(0, program.Close());
+        }
+        EXPECT_LT(GetTickCount() - posted, 8000u) << "the load stopped rather than ran out";
+    }
+}
+
+TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
+    std::string dir = gui::MakeProgramDir("browse-copy", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/text.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Text", kLoad));
+    PostMessageA(frame, WM_COMMAND, 13, 0);
+    std::string text;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            text = gui::Clipboard();
+            return text.find("word39") != std::string::npos;
+        },
+        5000));
+    EXPECT_NE(std::string::npos, text.find("Copied text\r\n"));
+    EXPECT_NE(std::string::npos, text.find("\r\n" + std::string(72, '-') + "\r\n"));
+    EXPECT_NE(std::string::npos, text.find("one\ttwo"));
+    std::istringstream lines(text);
+    std::string line;
+    int wrapped = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty() || line.back() != '\r') << "every line ends in CR LF";
+        EXPECT_LE(line.size() - 1, 72u) << line;
+        wrapped += line.rfind("word", 0) == 0;
+    }
+    EXPECT_GE(wrapped, 4) << "forty words wrap over several lines";
+
+    // Tab puts the focus in the URL field; Ctrl+C then copies its selection, the address.
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_TAB});
+    gui::Keys({VK_CONTROL, 'C'});
+    ASSERT_TRUE(WaitUntil([&] { return gui::Clipboard() == peers_.Nginx("/nav/text.html"); }, 5000))
+        << gui::Clipboard();
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveUrlFieldKeys) {
+    std::string dir = gui::MakeProgramDir("browse-keys", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    HWND field = gui::UrlFieldWindow(frame);
+    auto type = [&](const std::string &address) {
+        ASSERT_TRUE(gui::BringToFront(frame));
+        gui::Keys({VK_TAB});  // from the document window into the field
+        SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    };
+
+    // Esc puts the shown address back.
+    type(peers_.Nginx("/nav/3.html"));
+    gui::Keys({VK_ESCAPE});
+    EXPECT_EQ(peers_.Nginx("/nav/1.html"), gui::UrlField(frame));
+
+    // Enter loads into the window, Shift+Enter into a new one.
+    type(peers_.Nginx("/nav/2.html"));
+    gui::Keys({VK_RETURN});
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 2", kLoad));
+    EXPECT_EQ(1u, gui::Documents(frame).size());
+    type(peers_.Nginx("/nav/3.html"));
+    gui::Keys({VK_SHIFT, VK_RETURN});
+    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).size() == 2; }, kLoad));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 3", kLoad));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 2", kLoad));
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveScreenshotsOfTheStartPageAndAServedPage) {
+    std::string dir = gui::MakeProgramDir("browse-shots", kSettings);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), ink = GetSysColor(COLOR_WINDOWTEXT);
+    auto count = [](const gui::Image &shot, const RECT &r, COLORREF colour) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += shot.At(x, y) == colour;
+        return n;
+    };
+    struct Case { const char *name; std::string args; const char *title; COLORREF link; };
+    const Case cases[] = {
+        // The start page's links lead to places in it, which count as visited.
+        {"start-page", "-nosplash -local", "Welcome to Vorlan", RGB(200, 0, 130)},
+        {"nginx-page", "-nosplash " + peers_.Nginx("/nav/1.html"), "Nav 1", RGB(0, 0, 255)},
+    };
+    for (const Case &c : cases) {
+        Program program(dir, c.args);
+        HWND frame = program.Frame();
+        ASSERT_NE(nullptr, frame);
+        HWND doc = gui::WaitForDocument(frame, c.title, kLoad);
+        ASSERT_NE(nullptr, doc) << c.name;
+        SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+        gui::Wait(500);
+        gui::Image shot = gui::Screenshot(std::string("browse-") + c.name);
+        ASSERT_TRUE(shot.Valid()) << c.name;
+        RECT page, bar, toolbar;
+        GetWindowRect(doc, &page);
+        GetWindowRect(gui::StatusBar(frame), &bar);
+        GetWindowRect(gui::FindChild(frame, "Vorlan_TBar"), &toolbar);
+        EXPECT_GT(count(shot, page, c.link), 30) << c.name << ": link colour";
+        EXPECT_GT(count(shot, page, ink), 200) << c.name << ": text";
+        EXPECT_GT(count(shot, page, GetSysColor(COLOR_WINDOW)), 10000) << c.name << ": page background";
+        RECT text = {bar.left + 7, bar.top + 7, bar.left + 250, bar.bottom - 5};
+        EXPECT_EQ(0, count(shot, text, ink)) << c.name << ": empty status text";
+        EXPECT_EQ(face, shot.At(toolbar.left + 70, toolbar.top + 3)) << c.name;
+        EXPECT_EQ(ink, shot.At(toolbar.left + 20, toolbar.bottom - 1)) << c.name;
+        EXPECT_EQ(0, program.Close()) << c.name;
+    }
+}
+
+TEST_F(Browse, LiveAProtectedPageAsksThroughThePromptAndThePasswordForm) {
+    std::string dir = gui::MakeProgramDir("browse-auth", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+
+    // The address names the user and a wrong password: shown masked, never in the clear.
+    const std::string withPassword =
+        "http://alice:wrong@127.0.0.1:" + std::to_string(peers_.nginx) + "/protected/index.html";
+    OpenUrl(program, frame, withPassword);
+    // The server refuses; the browser asks for the user name (offering the one it has), then
+    // for the password in the form that hides what is typed.
+    Box user = gui::WaitForBox(program, "Vorlan", kLoad, false);
+    ASSERT_TRUE(user.found);
+    HWND edit = GetDlgItem(user.window, 522);
+    ASSERT_NE(nullptr, edit) << "a prompt dialog: " << user.text;
+    EXPECT_FALSE(GetWindowLongA(edit, GWL_STYLE) & ES_PASSWORD);
+    EXPECT_EQ(std::string::npos, gui::WindowText(gui::StatusBar(frame)).find("wrong"));
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("alice"));
+    PostMessageA(user.window, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(user.window); }, 5000));
+    Box password = gui::WaitForBox(program, "Vorlan", kLoad, false);
+    ASSERT_TRUE(password.found);
+    EXPECT_EQ("Password: ", gui::WindowText(GetDlgItem(password.window, 521)));
+    edit = GetDlgItem(password.window, 522);
+    EXPECT_TRUE(GetWindowLongA(edit, GWL_STYLE) & ES_PASSWORD);
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("open sesame"));
+    PostMessageA(password.window, WM_COMMAND, IDOK, 0);
+
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Secret", kLoad));
+    const std::string field = gui::UrlField(frame);
+    EXPECT_EQ(std::string::npos, field.find("wrong")) << field;
+    EXPECT_NE(std::string::npos, field.find("alice:****@")) << field;
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
+    std::string dir = gui::MakeProgramDir("browse-images", kSettings);  // images wait to be asked for
+    const int gifs = peers_.Requests("/images/plain.gif"), bitmaps = peers_.Requests("/images/bitmap-37x11.xbm");
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/map.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Map", kLoad);
+    EXPECT_EQ(gifs, peers_.Requests("/images/plain.gif")) << "delayed";
+    ASSERT_NE(nullptr, doc);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    // The picture's frame is drawn in the link colour: its box on the screen.
+    auto frameBox = [&](const char *name) {
+        gui::Wait(400);
+        gui::Image shot = gui::Screenshot(name);
+        RECT page, box = {100000, 100000, -1, -1};
+        GetWindowRect(doc, &page);
+        for (int y = page.top; shot.Valid() && y < page.bottom - 20; ++y)
+            for (int x = page.left; x < page.right - 20; ++x)
+                if (shot.At(x, y) == RGB(0, 0, 255)) {
+                    box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return std::make_pair(box, shot);
+    };
+    auto clientPoint = [&](int x, int y) {
+        POINT p = {x, y};
+        ScreenToClient(doc, &p);
+        return MAKELPARAM(p.x, p.y);
+    };
+    RECT placeholder = frameBox("browse-map-delayed").first;
+    ASSERT_GT(placeholder.right, placeholder.left);
+    const int middleX = (placeholder.left + placeholder.right) / 2, middleY = (placeholder.top + placeholder.bottom) / 2;
+    PostMessageA(doc, WM_LBUTTONUP, 0, clientPoint(middleX, middleY));
+    Box box = gui::WaitForBox(program, "Vorlan", 5000);
+    EXPECT_EQ("An image which is not loaded cannot be used as an image map.", box.text);
+
+    // A right click fetches that one picture.
+    const int before = peers_.Requests("/images/plain.gif");
+    PostMessageA(doc, WM_RBUTTONUP, 0, clientPoint(middleX, middleY));
+    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/plain.gif") == before + 1; }, kLoad));
+    auto loaded = frameBox("browse-map-loaded");
+    RECT outer = loaded.first;
+    const int frameWidth = (outer.bottom - outer.top - 37) / 2;  // plain.gif is 61 × 37
+    ASSERT_EQ(61, outer.right - outer.left - 2 * frameWidth);
+    int border = 0;
+    while (loaded.second.At(outer.left + border, (outer.top + outer.bottom) / 2) == RGB(0, 0, 255)) ++border;
+    ASSERT_GT(border, 0);
+    PostMessageA(doc, WM_LBUTTONUP, 0, clientPoint(outer.left + border + 3, outer.top + border + 2));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    EXPECT_EQ(1, peers_.Requests("/nav/1.html?3,2"));
+    EXPECT_EQ(peers_.Nginx("/nav/1.html?3,2"), gui::UrlField(frame));
+
+    // Load Missing Images fetches what a page still waits for; the picture already fetched is
+    // shared through the image cache.
+    OpenUrl(program, frame, peers_.Nginx("/images.html"));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
+    EXPECT_EQ(bitmaps, peers_.Requests("/images/bitmap-37x11.xbm")) << "delayed";
+    PostMessageA(frame, WM_COMMAND, 29, 0);
+    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif"));
+    EXPECT_EQ(0, program.Close());
+}
