@@ -222,27 +222,17 @@ void Keys(std::initializer_list<WORD> keys) {
     Wait(300);
 }
 
-Image Screenshot(const std::string &name) {
+Image ReadPicture(const std::string &pnm) {
+    // "P6" or "P4", width, height, for P6 the maximum value (with "#" comments between them),
+    // one white-space byte, then the pixels.
     Image image;
-    std::string base = ArtifactsDir() + "\\" + name;
-    DeleteFileA((base + ".done").c_str());
-    DeleteFileA((base + ".ppm").c_str());
-    { std::ofstream(base + ".request") << name; }
-    DWORD start = GetTickCount();
-    while (GetFileAttributesA((base + ".done").c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (GetTickCount() - start > 30000) return image;
-        Wait(50);
-    }
-    std::string ppm = ReadFile(base + ".ppm");
-    // Binary PPM: "P6", width, height, maximum value (with "#" comments between them), one
-    // white-space byte, then the pixels.
     size_t at = 0;
     auto token = [&]() {
         std::string t;
-        while (at < ppm.size()) {
-            char c = ppm[at];
+        while (at < pnm.size()) {
+            char c = pnm[at];
             if (c == '#') {
-                while (at < ppm.size() && ppm[at] != '\n') ++at;
+                while (at < pnm.size() && pnm[at] != '\n') ++at;
             } else if (isspace(static_cast<unsigned char>(c))) {
                 if (!t.empty()) break;
                 ++at;
@@ -254,15 +244,42 @@ Image Screenshot(const std::string &name) {
         return t;
     };
     std::string magic = token();
-    int w = atoi(token().c_str()), h = atoi(token().c_str()), max = atoi(token().c_str());
-    if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return image;
+    if (magic != "P6" && magic != "P4") return image;
+    int w = atoi(token().c_str()), h = atoi(token().c_str());
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return image;
+    if (magic == "P6" && atoi(token().c_str()) != 255) return image;
     size_t offset = at + 1;
-    size_t bytes = static_cast<size_t>(w) * h * 3;
-    if (ppm.size() < offset + bytes) return image;
+    const size_t row = magic == "P6" ? static_cast<size_t>(w) * 3 : (static_cast<size_t>(w) + 7) / 8;
+    if (pnm.size() < offset + row * h) return image;
     image.width = w;
     image.height = h;
-    image.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(offset),
-                     ppm.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
+    image.rgb.resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t *out = &image.rgb[(static_cast<size_t>(y) * w + x) * 3];
+            const unsigned char *in = reinterpret_cast<const unsigned char *>(pnm.data() + offset + y * row);
+            if (magic == "P6") {
+                memcpy(out, in + x * 3, 3);
+            } else {
+                uint8_t v = (in[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;  // a set bit is black
+                out[0] = out[1] = out[2] = v;
+            }
+        }
+    return image;
+}
+
+Image Screenshot(const std::string &name) {
+    Image image;
+    std::string base = ArtifactsDir() + "\\" + name;
+    DeleteFileA((base + ".done").c_str());
+    DeleteFileA((base + ".ppm").c_str());
+    { std::ofstream(base + ".request") << name; }
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA((base + ".done").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > 30000) return image;
+        Wait(50);
+    }
+    image = ReadPicture(ReadFile(base + ".ppm"));
     DeleteFileA((base + ".ppm").c_str());
     return image;
 }

@@ -79,6 +79,8 @@ struct Image {
     }
     bool Valid() const { return width > 0 && height > 0; }
 };
+// A binary PPM (P6, maximum 255) or PBM (P4, set bits black) picture; invalid when it is neither.
+Image ReadPicture(const std::string &pnm);
 // A screenshot of the Wine desktop (desktop coordinates = screen coordinates), kept as
 // NAME.png among the build's artifacts.
 Image Screenshot(const std::string &name);

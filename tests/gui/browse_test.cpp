@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -75,6 +76,30 @@ bool WaitUntil(const std::function<bool()> &done, int ms) {
         gui::Wait(30);
     }
     return true;
+}
+
+// The picture of the image fixture name (tests/peers/images, PPM or PBM).
+gui::Image Fixture(const std::string &name) {
+    const char *dir = getenv("VORLAN_IMAGES");
+    return gui::ReadPicture(gui::ReadFile(gui::WindowsPath(std::string(dir ? dir : "") + "/" + name)));
+}
+
+// Every place within area of shot where picture appears pixel for pixel, top to bottom and left
+// to right.
+std::vector<POINT> FindPicture(const gui::Image &shot, const RECT &area, const gui::Image &picture) {
+    std::vector<POINT> found;
+    if (!shot.Valid() || !picture.Valid()) return found;
+    const int bottom = std::min<int>(area.bottom, shot.height) - picture.height;
+    const int right = std::min<int>(area.right, shot.width) - picture.width;
+    for (int y = std::max<int>(area.top, 0); y <= bottom; ++y)
+        for (int x = std::max<int>(area.left, 0); x <= right; ++x) {
+            bool same = true;
+            for (int py = 0; same && py < picture.height; ++py)
+                for (int px = 0; same && px < picture.width; ++px)
+                    same = shot.At(x + px, y + py) == picture.At(px, py);
+            if (same) found.push_back(POINT{x, y});
+        }
+    return found;
 }
 
 class Browse : public ::testing::Test {
@@ -456,9 +481,10 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
     int border = 0;
     while (loaded.second.At(outer.left + border, (outer.top + outer.bottom) / 2) == RGB(0, 0, 255)) ++border;
     ASSERT_GT(border, 0);
+    const int clicks = peers_.Requests("/nav/1.html?3,2");
     PostMessageA(doc, WM_LBUTTONUP, 0, clientPoint(outer.left + border + 3, outer.top + border + 2));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
-    EXPECT_EQ(1, peers_.Requests("/nav/1.html?3,2"));
+    EXPECT_EQ(clicks + 1, peers_.Requests("/nav/1.html?3,2"));
     EXPECT_EQ(peers_.Nginx("/nav/1.html?3,2"), gui::UrlField(frame));
 
     // Load Missing Images fetches what a page still waits for; the picture already fetched is
@@ -469,5 +495,47 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
     PostMessageA(frame, WM_COMMAND, 29, 0);
     ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
     EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif"));
+    // The page is laid out again around the pictures, which are drawn.
+    HWND pictures = gui::WaitForDocument(frame, "Pictures", kLoad);
+    ASSERT_NE(nullptr, pictures);
+    gui::Wait(400);
+    RECT area;
+    GetWindowRect(pictures, &area);
+    gui::Image shot = gui::Screenshot("browse-images-missing-loaded");
+    EXPECT_EQ(2u, FindPicture(shot, area, Fixture("plain.ppm")).size());
+    EXPECT_EQ(1u, FindPicture(shot, area, Fixture("bitmap-37x11.pbm")).size());
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
+    // With "Display Inline Images" on, a page's GIF and XBM pictures come with it.
+    std::string settings = kSettings;
+    settings.replace(settings.find("Display Inline Images=no"), 24, "Display Inline Images=yes");
+    std::string dir = gui::MakeProgramDir("browse-inline-images", settings.c_str());
+    const int bitmaps = peers_.Requests("/images/bitmap-37x11.xbm");
+    Program program(dir, "-nosplash " + peers_.Nginx("/images.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
+    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    HWND doc = gui::WaitForDocument(frame, "Pictures", kLoad);
+    ASSERT_NE(nullptr, doc);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    gui::Wait(400);
+    RECT area;
+    GetWindowRect(doc, &area);
+    gui::Image shot = gui::Screenshot("browse-inline-images");
+    ASSERT_TRUE(shot.Valid());
+    // plain.gif, a failed picture (an HTML page), the bitmap, plain.gif again, a missing one:
+    // one line, in that order, the pictures exact to the pixel.
+    std::vector<POINT> gifs = FindPicture(shot, area, Fixture("plain.ppm"));
+    std::vector<POINT> bits = FindPicture(shot, area, Fixture("bitmap-37x11.pbm"));
+    ASSERT_EQ(2u, gifs.size());
+    ASSERT_EQ(1u, bits.size());
+    EXPECT_EQ(gifs[0].y, gifs[1].y);
+    EXPECT_LT(gifs[0].x + 61, bits[0].x);
+    EXPECT_LT(bits[0].x + 37, gifs[1].x);
+    EXPECT_GE(bits[0].y, gifs[0].y);
+    EXPECT_LE(bits[0].y + 11, gifs[0].y + 37);
     EXPECT_EQ(0, program.Close());
 }
