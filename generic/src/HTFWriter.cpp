@@ -27,6 +27,9 @@
 namespace {
 
 enum { kPathSize = 260, kNameSize = 13, kTitleSize = 64, kTempTries = 1000 };
+// Data arrives in blocks of 4 KB; a larger stream buffer of our own lets the C library pass
+// many of them to the system in one write (its own is often 4 KB: one call per block).
+enum { kWriteBufferSize = 64 * 1024 };
 
 struct FileWriter : HTSink {
     int64_t expected;  // HTContentLength when the writer was made; 0 when unknown
@@ -36,6 +39,7 @@ struct FileWriter : HTSink {
     HTRequest *request;
     char *filename;
     bool failed;  // a write did not reach the disk
+    char *buffer;  // the file's stream buffer (kWriteBufferSize), or null for the C library's
 };
 
 int g_tempCounter = 0;
@@ -59,6 +63,7 @@ void WriteFailed(FileWriter *me) {
 void Release(FileWriter *me) {
     if (me->fp && fclose(me->fp) != 0) WriteFailed(me);
     me->fp = nullptr;
+    free(me->buffer);
     free(me->end_command);
     free(me->filename);
     free(me);
@@ -82,6 +87,13 @@ void FW_put_block(HTSink *sink, const char *b, int len) {
     if (len <= 0) return;
     if (fwrite(b, 1, static_cast<size_t>(len), me->fp) != static_cast<size_t>(len)) WriteFailed(me);
     Progress(me, static_cast<size_t>(len));
+}
+
+// Gives the writer its file, with a stream buffer of our own when one can be had.
+void Attach(FileWriter *me, FILE *fp) {
+    me->fp = fp;
+    me->buffer = static_cast<char *>(malloc(kWriteBufferSize));
+    if (me->buffer) setvbuf(fp, me->buffer, _IOFBF, kWriteBufferSize);
 }
 
 void FW_free(HTSink *sink) {
@@ -234,7 +246,7 @@ HTSink *SaveAndExecuteChecked(HTRequest *request, const char *param, HTFormat in
         Release(me);
         return nullptr;
     }
-    me->fp = fp;
+    Attach(me, fp);
     if (!Keep(me, request, path) ||
         (param && !HTSACopy(&me->end_command, ViewerCommand(param, path).c_str()))) {
         FW_abort(me, 0);
@@ -253,12 +265,13 @@ HTSink *SaveLocally(HTRequest *request, const char *param, HTFormat input, HTFor
         Release(me);
         return nullptr;
     }
-    me->fp = fopen(path, "wb");
-    if (!me->fp) {
+    FILE *fp = fopen(path, "wb");
+    if (!fp) {
         HTAlert("Can't open local file to write into.");
         Release(me);
         return nullptr;
     }
+    Attach(me, fp);
     if (!Keep(me, request, path)) {
         FW_abort(me, 0);
         return nullptr;

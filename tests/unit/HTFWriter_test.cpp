@@ -254,7 +254,8 @@ TEST_F(HTFWriterTest, AFullDiskIsReportedAndStartsNoViewer) {
     g_answer = "/dev/full";
     HTSink *sink = SaveAndExecute(nullptr, "/no/such/viewer %s", HTAtom_for("image/jpeg"), WWW_PRESENT(), nullptr);
     ASSERT_NE(nullptr, sink);
-    Put(sink, std::string(10000, 'x'));
+    // More than the writer's stream buffer holds, so the system sees a write during the transfer.
+    Put(sink, std::string(200000, 'x'));
     EXPECT_EQ(1, HTInterrupted);  // the transfer stops
     sink->isa->free(sink);
     ASSERT_EQ(1u, ErrRecorder::texts().size());
