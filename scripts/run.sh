@@ -44,6 +44,7 @@ xwd -root -silent -out "$build/screenshot.xwd"
 convert "$build/screenshot.xwd" -crop "${w}x${h}+${x}+${y}" +repage "$shot"
 rm -f "$build/screenshot.xwd"
 echo "screenshot $shot"
-grep -av '^frame ' "$out" | tr -d '\r'
+# The browser's text is in the Windows code page; the terminal wants UTF-8.
+grep -av '^frame ' "$out" | tr -d '\r' | iconv -c -f WINDOWS-1252 -t UTF-8
 wine "$build/tools/pxshow/pxshow.exe" -quit </dev/null >/dev/null 2>&1 || true
 wait "$browser" 2>/dev/null || true
