@@ -48,8 +48,11 @@ TEST_F(HTPlainTest, PutsEveryByteIntoAPreformattedDocument) {
     ASSERT_NE(nullptr, d);
     EXPECT_EQ(request_.anchor, d->anchor);
     EXPECT_EQ("BR [a <b>] BR TAB [c&] [d  e]", Describe(d));
-    for (int32_t i = 0; i < d->count; ++i)
-        if (d->elements[i].kind == ELEMENT_TEXT) EXPECT_EQ(STYLE_PRE, d->elements[i].style);
+    for (int32_t i = 0; i < d->count; ++i) {
+        if (d->elements[i].kind == ELEMENT_TEXT) {
+            EXPECT_EQ(STYLE_PRE, d->elements[i].style);
+        }
+    }
     EXPECT_EQ(1, target.frees);
 
     HTDocument_clearCompleted();
