@@ -24,8 +24,10 @@ int16_t g_answerType = NET_AF_INET;
 int16_t g_answerLength = 4;
 
 NET_hostent *NET_API FakeLookup(const char *name) {
-    static uint32_t address;
-    static char *list[2] = {reinterpret_cast<char *>(&address), nullptr};
+    // Room for the longest answer a test asks for (an IPv6-sized one); an IPv4 address sits
+    // at the front.
+    static uint32_t address[4];
+    static char *list[2] = {reinterpret_cast<char *>(address), nullptr};
     static char hostName[64];
     static NET_hostent entry;
     g_asked.push_back(name);
@@ -34,9 +36,9 @@ NET_hostent *NET_API FakeLookup(const char *name) {
     std::string lower(name);
     for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     if (lower == "3com.example" || lower == "www.example" || lower == "1.2.3.4.5")
-        address = htonl(0x7f000001);
+        address[0] = htonl(0x7f000001);
     else if (lower == "other.example")
-        address = htonl(0x7f000002);
+        address[0] = htonl(0x7f000002);
     else
         return nullptr;
     strcpy(hostName, name);
