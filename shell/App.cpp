@@ -28,6 +28,7 @@
 #include "Net.h"
 #include "Prefs.h"
 #include "ShellWindows.h"
+#include "WindowClass.h"
 #include "StringTable.h"
 #include "StyleSheet.h"
 #include "Toolbar.h"
@@ -72,7 +73,7 @@ void DeleteTempFiles() {
 HBITMAP g_splashBitmap = nullptr;
 const UINT_PTR kSplashTimer = 1;
 
-void SplashClassName(char *buf, size_t size) { HTBoundedFormat(buf, size, "%s_Splash", APP_NAME); }
+const char kSplashSuffix[] = "_Splash";
 
 LRESULT CALLBACK SplashProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
@@ -97,7 +98,7 @@ LRESULT CALLBACK SplashProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (g_splashBitmap) DeleteObject(g_splashBitmap);
             g_splashBitmap = nullptr;
             char name[64];
-            SplashClassName(name, sizeof name);
+            WindowClass_Name(name, sizeof name, kSplashSuffix);
             UnregisterClassA(name, App_Instance());
         }
         return 0;
@@ -260,7 +261,7 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
 
 HWND Splash_Show(HINSTANCE instance) {
     char name[64], title[64];
-    SplashClassName(name, sizeof name);
+    WindowClass_Name(name, sizeof name, kSplashSuffix);
     HTBoundedFormat(title, sizeof title, "%s %s", APP_VENDOR, APP_NAME);
     g_splashBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_SPLASH));
     BITMAP bm;
@@ -269,9 +270,7 @@ HWND Splash_Show(HINSTANCE instance) {
     wc.lpfnWndProc = SplashProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = name;
-    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        ERR_Internal(GetLastError(), 65286, name);
+    if (WindowClass_Register(&wc, kSplashSuffix) != 0) {
         DeleteObject(g_splashBitmap);
         g_splashBitmap = nullptr;
         return nullptr;

@@ -8,6 +8,7 @@
 #include "App.h"
 #include "ERR.h"
 #include "HTBounded.h"
+#include "WindowClass.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ HWND g_bar = nullptr;
 char g_text[BHBAR_TEXT_MAX + 1] = "";
 int g_gauge = 0;
 RECT g_textOuter, g_textInner, g_gaugeOuter, g_gaugeInner;
-
-void ClassName(char *buf, size_t size) { HTBoundedFormat(buf, size, "%s%s", APP_NAME, kClassSuffix); }
 
 void DeleteFont() {
     if (g_font) DeleteObject(g_font);
@@ -149,25 +148,18 @@ HFONT BHBar_Font(void) { return g_font; }
 int BHBar_TextHeight(void) { return g_textHeight; }
 
 int BHBar_RegisterClass(HINSTANCE instance) {
-    char name[64];
-    ClassName(name, sizeof name);
     WNDCLASSA wc{};
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = BarProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = name;
-    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        ERR_Internal(GetLastError(), 65286, name);
-        return -1;
-    }
-    return 0;
+    return WindowClass_Register(&wc, kClassSuffix);
 }
 
 HWND BHBar_Create(HWND frame) {
     char name[64];
-    ClassName(name, sizeof name);
+    WindowClass_Name(name, sizeof name, kClassSuffix);
     RECT client;
     GetClientRect(frame, &client);
     HWND bar = CreateWindowA(name, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,

@@ -12,6 +12,7 @@
 #include "ERR.h"
 #include "HTBounded.h"
 #include "ShellWindows.h"
+#include "WindowClass.h"
 
 namespace {
 
@@ -47,10 +48,6 @@ struct Tracking {
     HWND window = nullptr;  // the button holding the capture
 };
 Tracking g_push, g_anim;
-
-void ClassName(char *buf, size_t size, const char *suffix) {
-    HTBoundedFormat(buf, size, "%s%s", APP_NAME, suffix);
-}
 
 HBITMAP Load(int number) {
     return LoadBitmapA(App_Instance(), MAKEINTRESOURCEA(number));
@@ -97,7 +94,7 @@ void SendCommand(int command) {
 // Creates a child of parent at x, vertically centred, holding record.
 HWND CreateChild(const char *suffix, HWND parent, int x, int size, void *record) {
     char name[64];
-    ClassName(name, sizeof name, suffix);
+    WindowClass_Name(name, sizeof name, suffix);
     RECT rc;
     GetClientRect(parent, &rc);
     HWND hwnd = CreateWindowA(name, "", WS_CHILD, x, (rc.bottom - size + 1) / 2, size, size, parent,
@@ -111,20 +108,13 @@ HWND CreateChild(const char *suffix, HWND parent, int x, int size, void *record)
 }
 
 int Register(HINSTANCE instance, const char *suffix, WNDPROC proc) {
-    char name[64];
-    ClassName(name, sizeof name, suffix);
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = proc;
     wc.cbWndExtra = sizeof(void *);
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = name;
-    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        ERR_Internal(GetLastError(), 65286, name);
-        return -1;
-    }
-    return 0;
+    return WindowClass_Register(&wc, suffix);
 }
 
 template <typename T>

@@ -19,6 +19,7 @@
 #include "Toolbar.h"
 #include "UserMessages.h"
 #include "WAIT.h"
+#include "WindowClass.h"
 #include "resource.h"
 
 namespace {
@@ -283,8 +284,6 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int Frame_RegisterClass(HINSTANCE instance) {
-    char name[64];
-    HTBoundedFormat(name, sizeof name, "%s%s", APP_NAME, kClassSuffix);
     WNDCLASSA wc{};
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = FrameProc;
@@ -293,18 +292,14 @@ int Frame_RegisterClass(HINSTANCE instance) {
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
     wc.lpszMenuName = MAKEINTRESOURCEA(IDR_FRAME_MENU);
-    wc.lpszClassName = name;
-    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        ERR_Internal(GetLastError(), 65286, name);
-        return -1;
-    }
+    if (WindowClass_Register(&wc, kClassSuffix) != 0) return -1;
     if (!g_accelerators) g_accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_FRAME_ACCEL));
     return 0;
 }
 
 HWND Frame_Create(HINSTANCE instance) {
     char name[64], title[64];
-    HTBoundedFormat(name, sizeof name, "%s%s", APP_NAME, kClassSuffix);
+    WindowClass_Name(name, sizeof name, kClassSuffix);
     HTBoundedFormat(title, sizeof title, "%s %s", APP_VENDOR, APP_NAME);
     HWND frame = CreateWindowA(name, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);

@@ -36,6 +36,7 @@
 #include "UserMessages.h"
 #include "WAIT.h"
 #include "WAITWin.h"
+#include "WindowClass.h"
 #include "resource.h"
 
 namespace {
@@ -46,7 +47,7 @@ HWND g_creating = nullptr;                // the window being created: its activ
 std::vector<HWND> g_pendingCloses;        // windows whose close waits for the busy state to end
 HWND g_pendingFrameClose = nullptr;       // the frame, when its close waits likewise
 
-void ClassName(char *buf, size_t size) { HTBoundedFormat(buf, size, "%s_HTML", APP_NAME); }
+const char kClassSuffix[] = "_HTML";
 
 HWND WindowOf(const Plan *plan) { return plan ? static_cast<HWND>(plan->window) : nullptr; }
 
@@ -403,8 +404,6 @@ std::string FileAddress(const std::string &path) {
 }  // namespace
 
 int HTML_RegisterClass(HINSTANCE instance) {
-    char name[64];
-    ClassName(name, sizeof name);
     WNDCLASSA wc{};
     wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = DocumentProc;
@@ -414,8 +413,7 @@ int HTML_RegisterClass(HINSTANCE instance) {
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = gPrefs.greyBackground ? static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH))
                                              : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = name;
-    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return -1;
+    if (WindowClass_Register(&wc, kClassSuffix, false) != 0) return -1;
     InstallHooks();
     return 0;
 }
@@ -423,7 +421,7 @@ int HTML_RegisterClass(HINSTANCE instance) {
 Plan *HTML_PlanOf(HWND window) {
     if (!window || !IsWindow(window)) return nullptr;
     char cls[64] = "", name[64];
-    ClassName(name, sizeof name);
+    WindowClass_Name(name, sizeof name, kClassSuffix);
     GetClassNameA(window, cls, sizeof cls);
     if (strcmp(cls, name) != 0) return nullptr;
     return reinterpret_cast<Plan *>(GetWindowLongPtrA(window, 0));
@@ -447,7 +445,7 @@ int32_t HTML_OpenNewWindow(const char *address) {
     Plan *plan = Plan_new(PLAN_KIND_HTML);
     if (!plan) return -1;
     char cls[64];
-    ClassName(cls, sizeof cls);
+    WindowClass_Name(cls, sizeof cls, kClassSuffix);
     BOOL maximized = FALSE;
     HWND active = client ? reinterpret_cast<HWND>(
                                SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)))

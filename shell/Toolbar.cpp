@@ -19,6 +19,7 @@
 #include "HTParse.h"
 #include "ShellWindows.h"
 #include "UserMessages.h"
+#include "WindowClass.h"
 #include "resource.h"
 
 namespace {
@@ -46,25 +47,14 @@ char g_lastTyped[URLBAR_ADDRESS_SIZE] = "";
 
 const char kLabel[] = "URL:";
 
-void ClassName(char *buf, size_t size, const char *suffix) {
-    HTBoundedFormat(buf, size, "%s%s", APP_NAME, suffix);
-}
-
 int Register(HINSTANCE instance, const char *suffix, WNDPROC proc) {
-    char name[64];
-    ClassName(name, sizeof name, suffix);
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = proc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = name;
-    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        ERR_Internal(GetLastError(), 65286, name);
-        return -1;
-    }
-    return 0;
+    return WindowClass_Register(&wc, suffix);
 }
 
 int UrlPanelHeight() {
@@ -272,7 +262,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE: {
         g_toolbar = hwnd;
         char name[64];
-        ClassName(name, sizeof name, "_GWC");
+        WindowClass_Name(name, sizeof name, "_GWC");
         RECT rc;
         GetClientRect(hwnd, &rc);
         HWND url = CreateWindowA(name, "", WS_CHILD | WS_CLIPCHILDREN, 0, TopOf(UrlPanelHeight()), rc.right,
@@ -366,7 +356,7 @@ int Toolbar_RegisterClass(HINSTANCE instance) { return Register(instance, "_TBar
 
 HWND Toolbar_Create(HWND frame) {
     char name[64];
-    ClassName(name, sizeof name, "_TBar");
+    WindowClass_Name(name, sizeof name, "_TBar");
     RECT rc;
     GetClientRect(frame, &rc);
     HWND toolbar = CreateWindowA(name, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
