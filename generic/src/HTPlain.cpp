@@ -27,18 +27,7 @@ struct PlainStream : HTSink {
 
 void Report(PlainStream *me) {
     if (HTInterrupted) return;
-    int current = -1;
-    // The full length is reported once: the progress routine pumps on every call at or
-    // beyond its total, and an announced length may be too short.
-    if (me->expected > 0 && !me->full_reported) {
-        if (me->count < me->expected) {
-            current = static_cast<int>(me->count);
-        } else {
-            current = static_cast<int>(me->expected);
-            me->full_reported = true;
-        }
-    }
-    if (WAIT_Update(current)) HTInterrupted = 1;
+    if (WAIT_UpdateCount(me->count, me->expected, &me->full_reported)) HTInterrupted = 1;
 }
 
 void PlainPutCharacter(HTSink *sink, char c) {

@@ -580,18 +580,7 @@ void CopySource(Parser *me, const char *b, size_t len) {
 }
 
 void ReportProgress(Parser *me) {
-    int current = -1;
-    // The progress routine pumps on every call at or beyond its total, so the full length is
-    // reported once; bytes past an announced length that was too short only keep it alive.
-    if (me->expected > 0 && !me->full_reported) {
-        if (me->count < me->expected) {
-            current = static_cast<int>(me->count);
-        } else {
-            current = static_cast<int>(me->expected);
-            me->full_reported = true;
-        }
-    }
-    if (WAIT_Update(current)) HTInterrupted = 1;
+    if (WAIT_UpdateCount(me->count, me->expected, &me->full_reported)) HTInterrupted = 1;
 }
 
 // ---- the sink operations ----

@@ -113,6 +113,19 @@ int WAIT_Update(int current) {
     return g_cancelled;
 }
 
+int WAIT_UpdateCount(int64_t count, int64_t expected, bool *fullReported) {
+    int current = -1;
+    if (expected > 0 && !*fullReported) {
+        if (count < expected) {
+            current = static_cast<int>(count);
+        } else {
+            current = static_cast<int>(expected);
+            *fullReported = true;
+        }
+    }
+    return WAIT_Update(current);
+}
+
 void WAIT_SetMessage(const char *message) {
     g_top->message = message;
     g_hooks.showText(message);

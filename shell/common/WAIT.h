@@ -42,6 +42,12 @@ void WAIT_SetRange(int low, int high, int total);
 // Returns nonzero once the operation has been cancelled (until the busy state ends).
 int WAIT_Update(int current);
 
+// WAIT_Update for count bytes of a transfer announced as expected bytes (0 or less: unknown,
+// only kept alive). The progress routine pumps on every call at or beyond its total, and an
+// announced length may be too short, so the full length is reported once, then only kept
+// alive; *fullReported holds that state between calls. Returns WAIT_Update's answer.
+int WAIT_UpdateCount(int64_t count, int64_t expected, bool *fullReported);
+
 // Replaces the top frame's message (not owned) and shows it at once.
 void WAIT_SetMessage(const char *message);
 
