@@ -195,6 +195,16 @@ struct HostResult {
 };
 thread_local HostResult t_host;
 
+// The answer's entry, pointing into h: IPv4 addresses of 4 bytes.
+NET_hostent *HostEntry(HostResult &h) {
+    h.entry.h_name = h.name;
+    h.entry.h_aliases = h.aliases;
+    h.entry.h_addrtype = NET_AF_INET;
+    h.entry.h_length = 4;
+    h.entry.h_addr_list = h.list;
+    return &h.entry;
+}
+
 NET_hostent *NET_API GetHostByName(const char *name) {
     if (!name) {
         t_error = NET_WSAEINVAL;
@@ -224,12 +234,7 @@ NET_hostent *NET_API GetHostByName(const char *name) {
         t_error = NET_WSANO_DATA;
         return nullptr;
     }
-    h.entry.h_name = h.name;
-    h.entry.h_aliases = h.aliases;
-    h.entry.h_addrtype = NET_AF_INET;
-    h.entry.h_length = 4;
-    h.entry.h_addr_list = h.list;
-    return &h.entry;
+    return HostEntry(h);
 }
 
 NET_hostent *NET_API GetHostByAddr(const char *addr, int len, int type) {
@@ -249,12 +254,7 @@ NET_hostent *NET_API GetHostByAddr(const char *addr, int len, int type) {
     }
     memcpy(&h.addresses[0], addr, 4);
     h.list[0] = reinterpret_cast<char *>(&h.addresses[0]);
-    h.entry.h_name = h.name;
-    h.entry.h_aliases = h.aliases;
-    h.entry.h_addrtype = NET_AF_INET;
-    h.entry.h_length = 4;
-    h.entry.h_addr_list = h.list;
-    return &h.entry;
+    return HostEntry(h);
 }
 
 int NET_API GetHostName(char *name, int namelen) {
