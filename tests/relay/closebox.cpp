@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "../common/MessageBoxes.h"
+
 namespace {
 
 const char *gCaption;
@@ -23,21 +25,10 @@ BOOL CALLBACK FindBox(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
-// The box's message text; presses its button.
+// The box's message text on one line; presses its button.
 std::string Close(HWND box) {
     std::string text;
-    HWND child = nullptr, button = nullptr;
-    while ((child = FindWindowExA(box, child, nullptr, nullptr)) != nullptr) {
-        char cls[32] = "", buf[1024] = "";
-        GetClassNameA(child, cls, sizeof cls);
-        DWORD_PTR got = 0;
-        SendMessageTimeoutA(child, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000,
-                            &got);
-        if (_stricmp(cls, "Static") == 0 && buf[0]) text = buf;
-        if (_stricmp(cls, "Button") == 0) button = child;
-    }
-    DWORD_PTR ignored = 0;
-    if (button) SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    CloseMessageBox(box, &text);
     for (char &c : text)
         if (c == '\r' || c == '\n') c = ' ';
     return text;

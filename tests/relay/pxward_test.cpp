@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/MessageBoxes.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -552,26 +554,6 @@ struct ClientRun {
     }
 };
 
-// Reads the text of a message box of another process and presses its OK button.
-bool CloseBox(HWND box, std::string *text) {
-    HWND child = nullptr;
-    HWND button = nullptr;
-    while ((child = FindWindowExA(box, child, nullptr, nullptr)) != nullptr) {
-        char cls[32] = "";
-        GetClassNameA(child, cls, sizeof cls);
-        char buf[1024] = "";
-        DWORD_PTR got = 0;
-        SendMessageTimeoutA(child, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf),
-                            SMTO_ABORTIFHUNG, 2000, &got);
-        if (_stricmp(cls, "Static") == 0 && buf[0]) *text = buf;
-        if (_stricmp(cls, "Button") == 0) button = child;
-    }
-    if (!button) return false;
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-    return true;
-}
-
 struct BoxSearch {
     DWORD pid;
     HWND found;
@@ -668,7 +650,7 @@ ClientRun RunClient(const Settings &settings, const std::vector<std::string> &ar
         EnumWindows(FindRelayBox, reinterpret_cast<LPARAM>(&search));
         if (search.found && !closed.count(search.found)) {
             std::string text;
-            if (CloseBox(search.found, &text)) {
+            if (CloseMessageBox(search.found, &text)) {
                 closed.insert(search.found);
                 run.boxes.push_back(text);
             }
