@@ -23,12 +23,11 @@ if ! command -v w3m >/dev/null; then
 fi
 cd "$root"
 cmake --preset native >/dev/null
-cmake --build --preset native -j 2 --target vorlan_core >/dev/null
-g++ -std=c++17 -O2 -I generic/src -I display -I shell/common -I platform -I shell/res \
-  bench/document-build.cpp build/native/libvorlan_core.a -o "$out/document-build"
-"$out/document-build" "$mb" "$out/page.html" >/dev/null
+cmake --build --preset native -j 2 --target document_build >/dev/null
+program=$root/build/native/bench/document_build
+"$program" "$mb" "$out/page.html" >/dev/null
 
-python3 - "$runs" "$mb" "$out/document-build" "$out/page.html" <<'PY'
+python3 - "$runs" "$mb" "$program" "$out/page.html" <<'PY'
 import os, subprocess, sys, time
 runs, mb, program, page = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 best = None

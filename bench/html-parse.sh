@@ -21,13 +21,11 @@ if ! command -v w3m >/dev/null; then
 fi
 cd "$root"
 cmake --preset native >/dev/null
-cmake --build --preset native -j 2 --target vorlan_core >/dev/null
-flags=(-std=c++17 -O2 -I generic/src -I display -I shell/common -I platform -I shell/res)
-g++ "${flags[@]}" bench/document-build.cpp build/native/libvorlan_core.a -o "$out/document-build"
-g++ "${flags[@]}" bench/html-parse.cpp build/native/libvorlan_core.a -o "$out/html-parse"
-"$out/document-build" "$mb" "$out/page.html" >/dev/null
+cmake --build --preset native -j 2 --target document_build html_parse >/dev/null
+bin=$root/build/native/bench
+"$bin/document_build" "$mb" "$out/page.html" >/dev/null
 
-python3 - "$runs" "$mb" "$out/html-parse" "$out/page.html" <<'PY'
+python3 - "$runs" "$mb" "$bin/html_parse" "$out/page.html" <<'PY'
 import os, subprocess, sys, time
 runs, mb, program, page = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 best = None
