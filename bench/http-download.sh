@@ -6,9 +6,7 @@
 # taking turns, which keeps the noise of a shared machine out of the comparison.
 #
 # Builds pxdump (native preset) and starts its own nginx (tests/peers/http-peers) in
-# build/bench/http, stopping it on the way out. Until pxdump is part of the build, the
-# library's download path is timed through bench/httpget.cpp instead (same sinks, no
-# document pipeline), and the table says so. Not a test: scripts/test.sh never runs it.
+# build/bench/http, stopping it on the way out. Not a test: scripts/test.sh never runs it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
@@ -18,19 +16,8 @@ mkdir -p "$work"
 
 cd "$root"
 cmake --preset native >/dev/null
-name=pxdump
-if cmake --build --preset native -j 2 --target pxdump >/dev/null 2>&1; then
-  pxdump=$root/build/native/tools/pxdump/pxdump
-  run_mine() { "$pxdump" -o "$1" "$2"; }
-else
-  cmake --build --preset native -j 2 --target vorlan_core >/dev/null
-  name=httpget
-  pxdump=$work/httpget
-  g++ -O2 -std=c++17 -I"$root/generic/src" -I"$root/display" -I"$root/shell/common" \
-    -I"$root/platform" -I"$root/shell/res" "$root/bench/httpget.cpp" \
-    "$root/build/native/libvorlan_core.a" -o "$pxdump"
-  run_mine() { "$pxdump" "$1" "$2"; }
-fi
+cmake --build --preset native -j 2 --target pxdump >/dev/null
+pxdump=$root/build/native/tools/pxdump/pxdump
 
 peers=$work/peers
 trap '"$root/tests/peers/http-peers" stop "$peers" >/dev/null 2>&1 || true; rm -f "$work"/out.*' EXIT
@@ -39,16 +26,16 @@ VORLAN_LARGE_FILE_BYTES=$bytes "$root/tests/peers/http-peers" start "$peers" >/d
 . "$peers/ports.env"
 url=http://127.0.0.1:$NGINX_PORT/large.bin
 
-run_mine "$work/out.pxdump" "$url"
+"$pxdump" -o "$work/out.pxdump" "$url"
 curl -s -o "$work/out.curl" "$url"
 cmp "$SITE/large.bin" "$work/out.pxdump" || { echo "bench: pxdump saved other bytes" >&2; exit 1; }
 cmp "$SITE/large.bin" "$work/out.curl" || { echo "bench: curl saved other bytes" >&2; exit 1; }
 
-python3 - "$runs" "$bytes" "$pxdump" "$url" "$work" "$name" <<'PY'
+python3 - "$runs" "$bytes" "$pxdump" "$url" "$work" <<'PY'
 import os, subprocess, sys, time
 
-runs, size, pxdump, url, work, name = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3],
-                                       sys.argv[4], sys.argv[5], sys.argv[6])
+runs, size, pxdump, url, work = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4],
+                                 sys.argv[5])
 
 def timed(argv):
     start = time.perf_counter()
@@ -63,13 +50,13 @@ def timed(argv):
 mine, theirs = [], []
 for _ in range(runs):
     out = os.path.join(work, "out.pxdump")
-    mine.append(timed([pxdump, "-o", out, url] if name == "pxdump" else [pxdump, out, url]))
+    mine.append(timed([pxdump, "-o", out, url]))
     theirs.append(timed(["curl", "-s", "-o", os.path.join(work, "out.curl"), url]))
 best = lambda xs, i: min(x[i] for x in xs)
 mb = size / 1e6
 print(f"HTTP download of {mb:.0f} MB from nginx over loopback, best of {runs} runs")
 print(f"{'':8} {'seconds':>8} {'MB/s':>8} {'cpu s':>7}")
-for label, xs in ((name, mine), ("curl", theirs)):
+for label, xs in (("pxdump", mine), ("curl", theirs)):
     print(f"{label:8} {best(xs, 0):8.3f} {mb / best(xs, 0):8.1f} {best(xs, 1):7.3f}")
-print(f"ratio {name}/curl: {best(mine, 0) / best(theirs, 0):.2f} (target at most 1.25)")
+print(f"ratio pxdump/curl: {best(mine, 0) / best(theirs, 0):.2f} (target at most 1.25)")
 PY
