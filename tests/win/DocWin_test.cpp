@@ -23,24 +23,14 @@
 #include "WAITWin.h"
 #include "resource.h"
 
+#include "MainLoopPump.h"
+
 namespace {
 
 std::vector<std::string> g_boxes;
 void RecordBox(const ERR_Box *box) { g_boxes.push_back(std::string(box->caption) + "|" + box->text); }
 
-void Pump(int ms) {
-    DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!App_TranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
-        Sleep(5);
-    } while (static_cast<int>(end - GetTickCount()) > 0);
-}
+void Pump(int ms) { PumpLikeTheMainLoop(ms); }
 
 void WriteFile(const std::string &path, const std::string &text) {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

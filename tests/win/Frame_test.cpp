@@ -31,6 +31,8 @@
 #include "WAITWin.h"
 #include "resource.h"
 
+#include "MainLoopPump.h"
+
 namespace {
 
 std::vector<std::string> g_boxes;
@@ -45,20 +47,7 @@ LRESULT CALLBACK DocumentStandIn(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefMDIChildProcA(hwnd, msg, wp, lp);
 }
 
-// Dispatches for ms milliseconds the way the main loop does.
-void Pump(int ms) {
-    DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!App_TranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
-        Sleep(5);
-    } while (static_cast<int>(end - GetTickCount()) > 0);
-}
+void Pump(int ms) { PumpLikeTheMainLoop(ms); }
 
 std::string Text(HWND hwnd) {
     char buf[2048] = "";
