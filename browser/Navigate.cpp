@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "DocWindow.h"
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
@@ -28,23 +29,13 @@
 
 namespace {
 
-HTML_WindowHooks g_hooks{};
+void SetTitle(Plan *window, const char *title) { DocWindow_hooks().setTitle(window, title && *title ? title : "Untitled"); }
 
-void SetTitle(Plan *window, const char *title) {
-    if (g_hooks.setTitle) g_hooks.setTitle(window, title && *title ? title : "Untitled");
-}
+void Invalidate(Plan *window) { DocWindow_hooks().invalidate(window); }
 
-void Invalidate(Plan *window) {
-    if (g_hooks.invalidate) g_hooks.invalidate(window);
-}
+void ClearStatus() { DocWindow_hooks().clearStatus(); }
 
-void ClearStatus() {
-    if (g_hooks.clearStatus) g_hooks.clearStatus();
-}
-
-void RefreshPanel(Plan *window) {
-    if (g_hooks.refreshPanel) g_hooks.refreshPanel(window);
-}
+void RefreshPanel(Plan *window) { DocWindow_hooks().refreshPanel(window); }
 
 const char *TitleOf(const HTDocument *document) {
     return document && document->anchor ? HTAnchor_title(document->anchor) : nullptr;
@@ -52,10 +43,11 @@ const char *TitleOf(const HTDocument *document) {
 
 void RecordVisit(Plan *window, const char *address, const char *title) {
     HTML_HistoryAdd(window, address);
-    if (!g_hooks.recordVisit) return;
+    const HTDraw_HistoryHooks &history = HTDraw_historyHooks();
+    if (!history.recordVisit) return;
     // The global history keeps addresses without their passwords.
     char *stored = HTStripPassword(address);
-    if (stored) g_hooks.recordVisit(stored, title ? title : "", time(nullptr));
+    if (stored) history.recordVisit(stored, title ? title : "", time(nullptr));
     free(stored);
 }
 
@@ -183,12 +175,6 @@ int Fetch(Plan *window, HTDocAnchor *anchor, const char *fragment, int recordHis
 }
 
 }  // namespace
-
-HTML_WindowHooks HTML_SetWindowHooks(const HTML_WindowHooks *hooks) {
-    HTML_WindowHooks before = g_hooks;
-    g_hooks = hooks ? *hooks : HTML_WindowHooks{};
-    return before;
-}
 
 int HTML_LoadAddress(Plan *window, const char *address, int recordHistory, int usePost, int forceReload,
                      int reloadImages) {
@@ -322,7 +308,8 @@ int HTML_IsVisited(HTDocument *document, int32_t element) {
     size_t hash = href.rfind('#');
     if (hash != std::string::npos) href.erase(hash);
     time_t when = 0;
-    if (!g_hooks.lastVisit || !g_hooks.lastVisit(href.c_str(), &when)) return 0;
+    const HTDraw_HistoryHooks &history = HTDraw_historyHooks();
+    if (!history.lastVisit || !history.lastVisit(href.c_str(), &when)) return 0;
     return HTML_VisitedWithin(when, time(nullptr), gPrefs.anchorVisitationHorizon);
 }
 

@@ -5,7 +5,8 @@
 // The routine first decides whether anything must be fetched at all: a "#name" of the shown
 // page only scrolls, and a document in the window's cache is shown again at once. Only then
 // does it call the load core (Load.h). What it does to the window itself (title, repaint,
-// status text, the URL bar) goes through HTML_WindowHooks, so the same code runs under the
+// status text, the URL bar) goes through the window group of the front-end table (DocWindow.h),
+// and the global history through its history group (HTDraw.h), so the same code runs under the
 // Win32 shell and in native tests.
 #pragma once
 
@@ -15,21 +16,6 @@
 #include "HTDocument.h"
 
 struct Plan;
-
-// What navigation does to a window and the frame around it. A null entry does nothing.
-struct HTML_WindowHooks {
-    void (*setTitle)(Plan *window, const char *title);  // the window's caption
-    void (*invalidate)(Plan *window);                   // repaint the whole window
-    void (*clearStatus)(void);                          // empty the status text
-    void (*refreshPanel)(Plan *window);                 // the URL bar, if window is the active one
-    // The global history: when address was last visited. Returns 1 and sets *when, or 0 when
-    // it was never visited (always 0 while there is no global history).
-    int (*lastVisit)(const char *address, time_t *when);
-    // Records a visit in the global history (the address stored without a password).
-    void (*recordVisit)(const char *address, const char *title, time_t when);
-};
-// Installs hooks (copied; null removes them all). Returns the hooks installed before.
-HTML_WindowHooks HTML_SetWindowHooks(const HTML_WindowHooks *hooks);
 
 // The load routine of a document window: shows address in window, recording it in the
 // history when recordHistory is set, with the window's post request when usePost is set,

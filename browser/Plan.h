@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "DocWindow.h"  // HTML_LayoutRect
 #include "HTDocument.h"
 #include "HTList.h"
 #include "StringTable.h"
@@ -45,9 +46,3 @@ Plan *Plan_first(void);
 // three requests, frees every history string, every cached document and the cache, then the
 // record. The shell destroys the window first.
 void Plan_free(Plan *plan);
-
-// The window's layout rectangle, as the installed hook gives it: the Win32 shell's hook answers
-// (0, 0, outer width - 20, outer height) of the window, a tool may answer a page width of its
-// own. Without a hook or a record: (0, 0, 0, 0).
-void HTML_LayoutRect(Plan *window, HTRect *rect);
-void HTML_SetLayoutRectHook(void (*hook)(Plan *window, HTRect *rect));

@@ -14,8 +14,9 @@
 // The fixed metrics of a font record.
 FontMetrics FixedFont_metrics(const LogFont &font);
 
-// Installs font hooks that make fixed fonts (every create succeeds).
-void FixedFont_install(void);
+// A fonts group of fixed fonts (every create succeeds) and fixed measurers (new FixedMeasurer,
+// deleted when closed), for a front-end table.
+StyleSheet_FontHooks FixedFont_hooks(void);
 
 class FixedMeasurer : public Measurer {
   public:

@@ -23,6 +23,7 @@
 #include "HTLayout.h"
 #include "HTMLDTD.h"
 #include "HTString.h"
+#include "ImageView.h"
 #include "Memory.h"
 #include "Plan.h"
 #include "Prefs.h"
@@ -109,8 +110,6 @@ Builder g = [] {
 }();
 
 int g_token;  // what a handle points at; the builder has only one state to refer to
-
-HTDocument_ImageHooks g_images{};
 
 void UpdateMode() {
     if (!g.doc)
@@ -300,13 +299,14 @@ uint8_t AlignOf(const char *align) {
 
 // The image record of src through the image cache, with one reference taken, or null.
 InlineImage *GetImage(const char *src) {
-    if (!g_images.get) return nullptr;
+    const ImageView_Hooks &images = ImageView_hooks();
+    if (!images.get) return nullptr;
     HTDocument *d = g.doc;
     HTRequest *request = g.window ? g.window->image_request : nullptr;
-    InlineImage *image = g_images.get(g.window, src, d->anchor, request, 1);
+    InlineImage *image = images.get(g.window, src, d->anchor, request, 1);
     // The fetch keeps the interface alive; if the document went meanwhile, take no reference.
     if (!image || g.doc != d) return nullptr;
-    if (g_images.reference) g_images.reference(image, +1);
+    if (images.reference) images.reference(image, +1);
     return image;
 }
 
@@ -649,12 +649,6 @@ char *HTDocument_targetAddress(size_t *size) {
 HTDocument *HTDocument_completed() { return g.completed; }
 
 void HTDocument_clearCompleted() { g.completed = nullptr; }
-
-HTDocument_ImageHooks HTDocument_setImageHooks(const HTDocument_ImageHooks *hooks) {
-    HTDocument_ImageHooks before = g_images;
-    g_images = hooks ? *hooks : HTDocument_ImageHooks{};
-    return before;
-}
 
 // ---- Windows and their documents ----
 
@@ -1232,10 +1226,11 @@ int32_t HTDocument_findName(const HTDocument *document, const char *name) {
 }
 
 int HTDocument_hasDelayedImages(const HTDocument *document) {
-    if (!document || !g_images.is_delayed) return 0;
+    const ImageView_Hooks &images = ImageView_hooks();
+    if (!document || !images.isDelayed) return 0;
     for (int32_t i = 0; i < document->count; ++i) {
         const HTElement &e = document->elements[i];
-        if ((e.kind == ELEMENT_IMAGE || e.kind == ELEMENT_IMAGE_BUTTON) && e.image && g_images.is_delayed(e.image))
+        if ((e.kind == ELEMENT_IMAGE || e.kind == ELEMENT_IMAGE_BUTTON) && e.image && images.isDelayed(e.image))
             return 1;
     }
     return 0;
@@ -1247,10 +1242,11 @@ void HTDocument_free(Plan *window, HTDocument *document) {
     if (document == g.completed) g.completed = nullptr;
     if (window && window->document == document) window->document = nullptr;
     const FormControl_Hooks &hooks = FormControl_hooks();
+    const ImageView_Hooks &images = ImageView_hooks();
     for (int32_t i = 0; i < document->count; ++i) {
         HTElement &e = document->elements[i];
-        if ((e.kind == ELEMENT_IMAGE || e.kind == ELEMENT_IMAGE_BUTTON) && e.image && g_images.reference)
-            g_images.reference(e.image, -1);
+        if ((e.kind == ELEMENT_IMAGE || e.kind == ELEMENT_IMAGE_BUTTON) && e.image && images.reference)
+            images.reference(e.image, -1);
         if (FormControl *c = e.control) {
             // Without the window its child controls went with it.
             if (c->window && window && window->window && hooks.destroy) hooks.destroy(c->window);

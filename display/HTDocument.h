@@ -147,18 +147,6 @@ void HTDocument_detach(Plan *window);
 // scroll position becomes the document's saved one, its controls are shown.
 void HTDocument_attach(Plan *window, HTDocument *document);
 
-// The image cache's entry points, installed by the image code. Until then images have no record.
-struct HTDocument_ImageHooks {
-    // The record for src (relative to anchor's address), fetched through request unless delay.
-    InlineImage *(*get)(Plan *window, const char *src, HTDocAnchor *anchor, HTRequest *request, int delay);
-    // Takes (+1) or gives back (-1) one element reference on the record.
-    void (*reference)(InlineImage *image, int delta);
-    // Nonzero when the record is in state delayed.
-    int (*is_delayed)(const InlineImage *image);
-};
-// Installs hooks (copied; null removes them). Returns the hooks installed before.
-HTDocument_ImageHooks HTDocument_setImageHooks(const HTDocument_ImageHooks *hooks);
-
 HTDocHandle HTDocument_new(HTDocAnchor *anchor, HTRequest *request);
 void HTDocument_beginAppend(HTDocHandle h);
 void HTDocument_setStyle(HTDocHandle h, int style);

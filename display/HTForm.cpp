@@ -1,7 +1,7 @@
 // HTForm.cpp — the seam to the platform's form controls.
 //
 // The builder fills the FormControl records; everything that needs a real window goes through
-// the hooks installed here, so without them the forms of a document are data only.
+// the forms group of the front-end table, so without it the forms of a document are data only.
 
 #include "HTForm.h"
 
@@ -13,11 +13,7 @@ FormControl_Hooks g_hooks{};
 
 }  // namespace
 
-FormControl_Hooks FormControl_setHooks(const FormControl_Hooks *hooks) {
-    FormControl_Hooks before = g_hooks;
-    g_hooks = hooks ? *hooks : FormControl_Hooks{};
-    return before;
-}
+void FormControl_setHooks(const FormControl_Hooks *hooks) { g_hooks = hooks ? *hooks : FormControl_Hooks{}; }
 
 const FormControl_Hooks &FormControl_hooks(void) { return g_hooks; }
 

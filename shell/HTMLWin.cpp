@@ -24,6 +24,7 @@
 #include "HTDraw.h"
 #include "HTDrawWin.h"
 #include "HTLayout.h"
+#include "LayoutWin.h"
 #include "HTParse.h"
 #include "ImageCache.h"
 #include "ImageView.h"
@@ -74,37 +75,9 @@ void Scrolled(Plan *window) {
 
 void LayoutRectHook(Plan *window, HTRect *rect) { HTML_WindowLayoutRect(window, rect); }
 
-// Posts the closes that waited for the busy state to end.
-void FlushPendingCloses() {
-    std::vector<HWND> windows;
-    windows.swap(g_pendingCloses);
-    for (HWND hwnd : windows)
-        if (IsWindow(hwnd)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    if (g_pendingFrameClose) {
-        HWND frame = g_pendingFrameClose;
-        g_pendingFrameClose = nullptr;
-        if (IsWindow(frame)) PostMessageA(frame, WM_CLOSE, 0, 0);
-    }
-}
-
 void StopRunningWork() {
     HTInterrupted = 1;
     WAITWin_RequestCancel();
-}
-
-void InstallHooks() {
-    HTML_WindowHooks hooks = HTML_SetWindowHooks(nullptr);  // keep the global history's entries
-    hooks.setTitle = SetTitle;
-    hooks.invalidate = InvalidateWindow;
-    hooks.clearStatus = ClearStatus;
-    hooks.refreshPanel = RefreshPanel;
-    HTML_SetWindowHooks(&hooks);
-    HTML_SetLayoutRectHook(LayoutRectHook);
-    HTLayout_Hooks layout = HTLayout_hooks();
-    layout.scrolled = Scrolled;
-    HTLayout_setHooks(&layout);
-    HTDraw_setVisitedHook(HTML_IsVisited);
-    WAITWin_SetBusyEndHook(FlushPendingCloses);
 }
 
 // ---- Scrolling. ----
@@ -413,9 +386,36 @@ int HTML_RegisterClass(HINSTANCE instance) {
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = gPrefs.greyBackground ? static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH))
                                              : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    if (WindowClass_Register(&wc, kClassSuffix, false) != 0) return -1;
-    InstallHooks();
-    return 0;
+    return WindowClass_Register(&wc, kClassSuffix, false) != 0 ? -1 : 0;
+}
+
+DocWindow_Hooks HTMLWin_WindowHooks(void) {
+    DocWindow_Hooks hooks = LayoutWin_WindowHooks();
+    hooks.setTitle = SetTitle;
+    hooks.invalidate = InvalidateWindow;
+    hooks.clearStatus = ClearStatus;
+    hooks.refreshPanel = RefreshPanel;
+    hooks.scrolled = Scrolled;
+    hooks.layoutRect = LayoutRectHook;
+    return hooks;
+}
+
+HTDraw_HistoryHooks HTMLWin_HistoryHooks(void) {
+    HTDraw_HistoryHooks hooks{};
+    hooks.isVisited = HTML_IsVisited;
+    return hooks;
+}
+
+void HTMLWin_FlushPendingCloses(void) {
+    std::vector<HWND> windows;
+    windows.swap(g_pendingCloses);
+    for (HWND hwnd : windows)
+        if (IsWindow(hwnd)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    if (g_pendingFrameClose) {
+        HWND frame = g_pendingFrameClose;
+        g_pendingFrameClose = nullptr;
+        if (IsWindow(frame)) PostMessageA(frame, WM_CLOSE, 0, 0);
+    }
 }
 
 Plan *HTML_PlanOf(HWND window) {

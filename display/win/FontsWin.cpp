@@ -52,9 +52,11 @@ bool MeasuresWithDrawText() {
 
 }  // namespace
 
-void FontsWin_Install(void) {
-    StyleSheet_FontHooks hooks{MakeGdiFont, DeleteGdiFont};
-    StyleSheet_setFontHooks(&hooks);
+StyleSheet_FontHooks FontsWin_Hooks(void) {
+    StyleSheet_FontHooks fonts{};
+    fonts.create = MakeGdiFont;
+    fonts.destroy = DeleteGdiFont;
+    return fonts;
 }
 
 LOGFONTA FontsWin_logFont(const LogFont &font) {

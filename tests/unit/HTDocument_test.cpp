@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "DocumentBuild.h"
 #include "ErrRecorder.h"
 #include "FailingAlloc.h"
@@ -338,7 +339,7 @@ TEST_F(HTDocumentTest, ImagesTakeAReferenceAndGiveItBack) {
     static std::vector<std::string> requests;
     records.clear();
     requests.clear();
-    HTDocument_ImageHooks hooks{};
+    ImageView_Hooks hooks{};
     hooks.get = [](Plan *, const char *src, HTDocAnchor *anchor, HTRequest *, int delay) {
         requests.push_back(std::string(src) + "|" + anchor->address + "|" + std::to_string(delay));
         Record &r = records[src];
@@ -347,8 +348,8 @@ TEST_F(HTDocumentTest, ImagesTakeAReferenceAndGiveItBack) {
         return reinterpret_cast<InlineImage *>(&r);
     };
     hooks.reference = [](InlineImage *image, int delta) { reinterpret_cast<Record *>(image)->references += delta; };
-    hooks.is_delayed = [](const InlineImage *image) { return int(reinterpret_cast<const Record *>(image)->delayed); };
-    HTDocument_setImageHooks(&hooks);
+    hooks.isDelayed = [](const InlineImage *image) { return int(reinterpret_cast<const Record *>(image)->delayed); };
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.images = hooks; });
 
     Window w;
     HTDocument *d = Build(w, kPage, [](HTDocHandle h) {
@@ -518,7 +519,7 @@ TEST_F(HTDocumentTest, ARedirectionToACachedAddressReplacesItsDocument) {
 }
 
 TEST_F(HTDocumentTest, DetachAndAttachKeepEachDocumentsScrollPositionAndLayoutRectangle) {
-    HTML_SetLayoutRectHook([](Plan *, HTRect *r) { *r = HTRect{0, 0, 480, 400}; });
+    TestFrontEnd_change([](FrontEnd &t) { t.window.layoutRect = [](Plan *, HTRect *r) { *r = HTRect{0, 0, 480, 400}; }; });
     Window w;
     HTDocument *first = Build(w, "http://h/1", [](HTDocHandle) {});
     w.plan->scroll_x = 10;
@@ -662,7 +663,7 @@ TEST_F(HTDocumentTest, TheLayoutRectangleComesFromTheHook) {
     HTML_LayoutRect(w, &r);
     EXPECT_EQ(0, r.right);
     EXPECT_EQ(0, r.bottom);
-    HTML_SetLayoutRectHook([](Plan *, HTRect *rect) { *rect = HTRect{0, 0, 620, 380}; });
+    TestFrontEnd_change([](FrontEnd &t) { t.window.layoutRect = [](Plan *, HTRect *rect) { *rect = HTRect{0, 0, 620, 380}; }; });
     HTML_LayoutRect(w, &r);
     EXPECT_EQ(620, r.right);
     EXPECT_EQ(380, r.bottom);

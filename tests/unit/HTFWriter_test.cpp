@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "HTBounded.h"
 #include "StreamKit.h"
@@ -54,10 +55,10 @@ class HTFWriterTest : public StreamTest {
         g_asked.clear();
         g_answer.clear();
         g_tempFiles.clear();
-        HTUserInterface ui = {};
-        ui.choose_save_file = ChooseFile;
-        HTUserInterface_set(&ui);
-        HTSetTempFileHook(RememberTempFile);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.questions.choose_save_file = ChooseFile;
+            t.files.temp_file = RememberTempFile;
+        });
         HTLoadContext_set(&context_);
         SetAddress("http://h/reports/annual-report.html");
         const char *tmp = getenv("TMPDIR");
@@ -65,7 +66,7 @@ class HTFWriterTest : public StreamTest {
         hadTmp_ = tmp != nullptr;
     }
     void TearDown() override {
-        HTSetTempFileHook(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.files = HTFWriter_Hooks{}; });
         if (hadTmp_)
             setenv("TMPDIR", savedTmp_.c_str(), 1);
         else
@@ -152,7 +153,8 @@ TEST_F(HTFWriterTest, ACancelDuringTheTransferRaisesTheInterruptedFlag) {
         ++pumps;
         return cancel;
     };
-    WAIT_Hooks previousHooks = WAIT_SetHooks(&hooks);
+    const WAIT_Hooks previousHooks = FrontEnd_current()->progress;
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     WAIT_ClockFn previousClock = WAIT_SetClock([] { return now += 50; });  // never throttled
     WaitFrame frame;
     WaitFrame *previous = WAIT_Push(&frame, 1, "Downloading: x");
@@ -177,7 +179,7 @@ TEST_F(HTFWriterTest, ACancelDuringTheTransferRaisesTheInterruptedFlag) {
     EXPECT_EQ(24u, ReadFile(g_answer).size());  // the partial file stays
 
     WAIT_Pop(previous);
-    WAIT_SetHooks(&previousHooks);
+    TestFrontEnd_change([previousHooks](FrontEnd &t) { t.progress = previousHooks; });
     WAIT_SetClock(previousClock);
 }
 

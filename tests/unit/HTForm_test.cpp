@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "DocumentBuild.h"
 #include "HTAccess.h"
 
@@ -288,7 +289,7 @@ TEST_F(HTFormTest, ControlHooksMakeShowAndDestroyTheWindows) {
     hooks.destroy = [](void *window) {
         calls.push_back("destroy " + std::to_string(static_cast<int *>(window) - windows));
     };
-    FormControl_setHooks(&hooks);
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.forms = hooks; });
 
     Window w;
     HTDocument *d = Build(w, kPage, [](HTDocHandle h) {
@@ -330,5 +331,5 @@ TEST_F(HTFormTest, ControlHooksMakeShowAndDestroyTheWindows) {
     HTDocument_free(w, other);
     EXPECT_TRUE(calls.empty());
     // Both records are still in the cache; the plan frees them.
-    FormControl_setHooks(nullptr);
+    TestFrontEnd_change([](FrontEnd &t) { t.forms = FormControl_Hooks{}; });
 }

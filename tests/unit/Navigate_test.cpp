@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "FixedMeasurer.h"
 #include "HTLayout.h"
@@ -55,28 +56,24 @@ class NavigateTest : public StreamTest {
     void SetUp() override {
         StreamTest::SetUp();
         StyleSheet_freeAll();
-        FixedFont_install();
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.fonts = FixedFont_hooks();
+            t.window.clientRect = [](Plan *, HTRect *r) {
+                *r = HTRect{0, 0, 400, 200};
+                return 1;
+            };
+            t.window.layoutRect = [](Plan *, HTRect *r) { *r = HTRect{0, 0, 400, 200}; };
+            t.window.setTitle = [](Plan *, const char *title) { g_titles.push_back(title); };
+            t.history.lastVisit = [](const char *address, time_t *when) {
+                auto found = g_visits.find(address);
+                if (found == g_visits.end()) return 0;
+                *when = found->second;
+                return 1;
+            };
+        });
         StyleSheet *sheet = StyleSheet_new();
         ASSERT_EQ(0, StyleSheet_initDefault(sheet));
         ASSERT_EQ(0, StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet));
-        HTLayout_Hooks layout{};
-        layout.openMeasurer = [](Plan *) -> Measurer * { return new FixedMeasurer; };
-        layout.closeMeasurer = [](Plan *, Measurer *m) { delete m; };
-        layout.clientRect = [](Plan *, HTRect *r) {
-            *r = HTRect{0, 0, 400, 200};
-            return 1;
-        };
-        HTLayout_setHooks(&layout);
-        HTML_SetLayoutRectHook([](Plan *, HTRect *r) { *r = HTRect{0, 0, 400, 200}; });
-        HTML_WindowHooks hooks{};
-        hooks.setTitle = [](Plan *, const char *title) { g_titles.push_back(title); };
-        hooks.lastVisit = [](const char *address, time_t *when) {
-            auto found = g_visits.find(address);
-            if (found == g_visits.end()) return 0;
-            *when = found->second;
-            return 1;
-        };
-        HTML_SetWindowHooks(&hooks);
         g_pages.clear();
         g_requests.clear();
         g_titles.clear();
@@ -88,12 +85,13 @@ class NavigateTest : public StreamTest {
     }
     void TearDown() override {
         Plan_free(plan_);
-        HTML_SetWindowHooks(nullptr);
-        HTML_SetLayoutRectHook(nullptr);
-        HTLayout_setHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.window = DocWindow_Hooks{};
+            t.history = HTDraw_HistoryHooks{};
+        });
         HTDocument_clearCompleted();
         StyleSheet_freeAll();
-        StyleSheet_setFontHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.fonts = StyleSheet_FontHooks{}; });
         StreamTest::TearDown();
     }
 

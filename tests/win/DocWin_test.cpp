@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "App.h"
 #include "BHBar.h"
 #include "DlgPrompt.h"
 #include "ERR.h"
 #include "Frame.h"
+#include "FrontEndWin.h"
 #include "HTMLWin.h"
 #include "LayoutWin.h"
 #include "Prefs.h"
@@ -62,16 +64,23 @@ class DocWinTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_boxes.clear();
-        ERR_SetBoxHook(RecordBox);
         HINSTANCE instance = GetModuleHandleA(nullptr);
         App_ReadSystemValues();
         Prefs_SetDefaults();
-        WAITWin_Install();
+        // The program's own table, but failures recorded and no pictures fetched.
+        TestFrontEnd_change([](FrontEnd &t) {
+            FrontEnd program = FrontEndWin_Table(nullptr);
+            t.errors.showBox = RecordBox;
+            t.progress = program.progress;
+            t.printing = program.printing;
+            t.window = program.window;
+            t.history = program.history;
+            t.fonts = program.fonts;
+        });
         WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
         ASSERT_EQ(0, App_InitUserInterface(instance));
         frame_ = Frame_Create(instance);
         ASSERT_NE(nullptr, frame_);
-        LayoutWin_Install();
         StyleSheet *sheet = StyleSheet_new();
         ASSERT_EQ(0, StyleSheet_initDefault(sheet));
         ASSERT_EQ(0, StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet));
@@ -94,7 +103,7 @@ class DocWinTest : public ::testing::Test {
         DeleteFileA(Page("a.htm").c_str());
         DeleteFileA(Page("b.htm").c_str());
         RemoveDirectoryA(dir_.c_str());
-        ERR_SetBoxHook(nullptr);
+        TestFrontEnd_reset();
         App_SetInstance(nullptr);
     }
     std::string Page(const char *name) const { return dir_ + "\\" + name; }

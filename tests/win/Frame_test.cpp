@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "App.h"
 #include "BHBar.h"
 #include "Buttons.h"
 #include "ERR.h"
 #include "Frame.h"
+#include "FrontEndWin.h"
 #include "HTAnchor.h"
 #include "HTBounded.h"
 #include "HTList.h"
@@ -84,10 +86,17 @@ class FrameTest : public ::testing::Test {
         g_boxes.clear();
         g_commands.clear();
         g_initMenus = 0;
-        ERR_SetBoxHook(RecordBox);
         HINSTANCE instance = GetModuleHandleA(nullptr);
         App_ReadSystemValues();
-        WAITWin_Install();
+        // The program's own table, but failures recorded, and no fonts: nothing is laid out.
+        TestFrontEnd_change([](FrontEnd &t) {
+            FrontEnd program = FrontEndWin_Table(nullptr);
+            t.errors.showBox = RecordBox;
+            t.progress = program.progress;
+            t.printing = program.printing;
+            t.window = program.window;
+            t.history = program.history;
+        });
         WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
         ASSERT_EQ(0, App_InitUserInterface(instance));
         WNDCLASSA wc{};
@@ -111,7 +120,7 @@ class FrameTest : public ::testing::Test {
             HTList_delete(p->history);
             delete p;
         }
-        ERR_SetBoxHook(nullptr);
+        TestFrontEnd_reset();
     }
 
     // A document window stand-in, made the active one with its history of n entries at index.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../common/Peers.h"
+#include "../common/TestFrontEnd.h"
 #include "HTAccess.h"
 #include "HTFormat.h"
 #include "HTTP.h"
@@ -172,7 +173,7 @@ TEST_F(NetWin, LiveWaitKeepsPaintingAndEscCancels) {
                                 40, 40, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(nullptr, window);
     Shell_SetFrameWindow(window);
-    WAITWin_Install();
+    TestFrontEnd_change([](FrontEnd &t) { t.progress = WAITWin_Hooks(); });
     SetTimer(window, 1, 30, nullptr);
 
     ASSERT_EQ(0, NET_Bind(1));
@@ -210,7 +211,7 @@ TEST_F(NetWin, LiveWaitKeepsPaintingAndEscCancels) {
     NET_closesocket(s);
     WAIT_AfterMessage();
     KillTimer(window, 1);
-    WAIT_SetHooks(nullptr);
+    TestFrontEnd_reset();
     Shell_SetFrameWindow(nullptr);
     DestroyWindow(window);
 }
@@ -362,7 +363,7 @@ TEST_F(NetWin, LiveRightButtonCancelsASlowLoadWhileTheWindowPaints) {
                                 40, 40, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(nullptr, window);
     Shell_SetFrameWindow(window);
-    WAITWin_Install();
+    TestFrontEnd_change([](FrontEnd &t) { t.progress = WAITWin_Hooks(); });
     SetTimer(window, 1, 30, nullptr);
     ASSERT_EQ(0, NET_Bind(1));
     HTAccess_deleteAll();
@@ -404,7 +405,7 @@ TEST_F(NetWin, LiveRightButtonCancelsASlowLoadWhileTheWindowPaints) {
     HTInterrupted = 0;
     WAIT_AfterMessage();
     KillTimer(window, 1);
-    WAIT_SetHooks(nullptr);
+    TestFrontEnd_reset();
     Shell_SetFrameWindow(nullptr);
     DestroyWindow(window);
 }

@@ -1,0 +1,45 @@
+// DocWindow.h — what the display code and the browser core ask of the window a document is
+// shown in: its title, repainting, status text and URL bar, its layout and client rectangles,
+// its scroll bars and the places of its form controls. Exports DocWindow_ and HTML_LayoutRect.
+//
+// This is the window group of the front-end table (FrontEnd.h). The Win32 program answers with
+// the document window; pxdump and most tests have no window, and every entry has a default
+// that does nothing or answers "no window".
+#pragma once
+
+#include <cstdint>
+
+#include "HTDocument.h"
+
+struct Plan;
+
+struct DocWindow_Hooks {
+    void (*setTitle)(Plan *window, const char *title);  // the window's caption
+    void (*invalidate)(Plan *window);                   // repaint the whole window
+    void (*clearStatus)(void);                          // empty the status text
+    void (*refreshPanel)(Plan *window);                 // the URL bar, if window is the active one
+    // After layout scrolled to an element: the document window clears its status and refreshes
+    // the frame's controls for the window.
+    void (*scrolled)(Plan *window);
+    // The layout rectangle; default (0, 0, 0, 0).
+    void (*layoutRect)(Plan *window, HTRect *rect);
+    // The client rectangle; nonzero when the window has one (default: none).
+    int (*clientRect)(Plan *window, HTRect *rect);
+    // Sets a scroll bar (vertical nonzero: the vertical one) to the range 0..range without
+    // redrawing it.
+    void (*setScrollRange)(Plan *window, int vertical, int32_t range);
+    // Moves a scroll bar's thumb to position, redrawing it.
+    void (*setScrollPos)(Plan *window, int vertical, int32_t position);
+    // Moves the control window of a form field to (x, y) in window coordinates, keeping its size.
+    void (*moveControl)(Plan *window, const HTElement *element, int32_t x, int32_t y);
+};
+
+// Installs the group (FrontEnd_register does; a null entry takes its default; null: all
+// defaults). The group in force, every entry set, is DocWindow_hooks().
+void DocWindow_setHooks(const DocWindow_Hooks *hooks);
+const DocWindow_Hooks &DocWindow_hooks(void);
+
+// The window's layout rectangle, as the window group answers it: the Win32 program answers
+// (0, 0, outer width - 20, outer height) of the window, a tool may answer a page width of its
+// own. Without an answer or a record: (0, 0, 0, 0).
+void HTML_LayoutRect(Plan *window, HTRect *rect);
