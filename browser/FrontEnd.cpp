@@ -6,6 +6,8 @@
 
 #include "FrontEnd.h"
 
+#include "HTDocument.h"
+
 namespace {
 
 FrontEnd g_current{};
@@ -46,6 +48,10 @@ int FrontEnd_register(const FrontEnd *table) {
         return -1;
     }
     g_current = *table;
+    // Every program builds documents the same way: the library's streams reach the document
+    // layer's builder (HTBuilder.h), which is no program's to choose.
+    HTBuilder_Hooks builder = HTDocument_builderHooks();
+    HTBuilder_setHooks(&builder);
     ERR_setHooks(&table->errors);
     HTUserInterface_setHooks(&table->questions);
     WAIT_setHooks(&table->progress);

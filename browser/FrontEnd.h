@@ -54,9 +54,10 @@ struct FrontEnd {
     WAIT_PrintHooks printing;       // the running print job (WAIT.h)
 };
 
-// Checks table and installs every group in its layer. Returns 0; or -1 when a required entry is
-// missing: internal error "The front-end table lacks <entry>." is reported through the table in
-// force, which stays in force.
+// Checks table and installs every group in its layer; it also puts the document layer's builder
+// behind the library's streams (HTBuilder.h), so a program builds no document before it has
+// registered. Returns 0; or -1 when a required entry is missing: internal error "The front-end
+// table lacks <entry>." is reported through the table in force, which stays in force.
 int FrontEnd_register(const FrontEnd *table);
 
 // The first required entry the table lacks, by group and entry ("questions.confirm"); null when

@@ -1,18 +1,45 @@
-// DocWindow.h — what the display code and the browser core ask of the window a document is
-// shown in: its title, repainting, status text and URL bar, its layout and client rectangles,
-// its scroll bars and the places of its form controls. Exports DocWindow_ and HTML_LayoutRect.
+// DocWindow.h — the window a document is shown in, as the display code and the browser core
+// see it: its record (Plan), and what they ask of the real window (its title, repainting,
+// status text and URL bar, its layout and client rectangles, its scroll bars and the places of
+// its form controls). Exports Plan, DocWindow_ and HTML_LayoutRect.
 //
-// This is the window group of the front-end table (FrontEnd.h). The Win32 program answers with
-// the document window; pxdump and most tests have no window, and every entry has a default
-// that does nothing or answers "no window".
+// A Plan owns its three requests, its history strings and every document in its cache; the
+// browser core makes and frees it (Plan.h). The record is portable: the window and the paint
+// context are opaque handles here, filled by the Win32 shell. What is asked of the window is
+// the window group of the front-end table (FrontEnd.h): the Win32 program answers with the
+// document window; pxdump and most tests have no window, and every entry has a default that
+// does nothing or answers "no window".
 #pragma once
 
 #include <cstdint>
 
 #include "HTDocument.h"
+#include "HTList.h"
+#include "StringTable.h"
 
-struct Plan;
+struct HTRequest;
 
+enum { PLAN_KIND_HTML = 1 };
+
+struct Plan {
+    int16_t kind;
+    int32_t scroll_x;
+    int32_t scroll_y;
+    void *window;              // the MDI child (HWND); null after it is destroyed or without one
+    void *paint_context;       // the device context (HDC) while painting or printing
+    const void *kind_descriptor;
+    HTRequest *page_request;   // "www/present"
+    HTRequest *image_request;  // "www/inline_image"
+    HTRequest *post_request;   // POST, "application/x-www-form-urlencoded"
+    HTList *history;           // address strings, most recent first, owned
+    int32_t history_index;     // 0 = most recent
+    int32_t loading;           // a load into this window is running
+    StringTable document_cache;  // key: address, no value, tag: HTDocument*; oldest first; owns
+    HTDocument *document;      // the one shown, or null; always one of the cached documents
+    Plan *next;
+};
+
+// The window group of the front-end table.
 struct DocWindow_Hooks {
     void (*setTitle)(Plan *window, const char *title);  // the window's caption
     void (*invalidate)(Plan *window);                   // repaint the whole window

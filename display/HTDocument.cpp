@@ -17,15 +17,16 @@
 #include <initializer_list>
 
 #include "ByteBuffer.h"
+#include "DocWindow.h"
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTForm.h"
 #include "HTLayout.h"
 #include "HTMLDTD.h"
 #include "HTString.h"
+#include "ImageSink.h"
 #include "ImageView.h"
 #include "Memory.h"
-#include "Plan.h"
 #include "Prefs.h"
 #include "StringTable.h"
 #include "StyleSheet.h"
@@ -1205,6 +1206,53 @@ void HTDocument_abort(HTDocHandle, int error) {
     (void)error;
     g.completed = nullptr;
     EndBuild();
+}
+
+// ---- The builder as the library reaches it ----
+
+HTBuilder_Hooks HTDocument_builderHooks(void) {
+    HTBuilder_Hooks h{};
+    h.create = HTDocument_new;
+    h.beginAppend = HTDocument_beginAppend;
+    h.setStyle = HTDocument_setStyle;
+    h.appendCharacter = HTDocument_appendCharacter;
+    h.appendBlock = HTDocument_appendBlock;
+    h.appendText = HTDocument_appendText;
+    h.beginAnchor = HTDocument_beginAnchor;
+    h.endAnchor = HTDocument_endAnchor;
+    h.appendImage = HTDocument_appendImage;
+    h.appendRule = HTDocument_appendRule;
+    h.lineBreak = HTDocument_lineBreak;
+    h.paragraph = HTDocument_paragraph;
+    h.beginBold = HTDocument_beginBold;
+    h.endBold = HTDocument_endBold;
+    h.beginItalic = HTDocument_beginItalic;
+    h.endItalic = HTDocument_endItalic;
+    h.beginUnderline = HTDocument_beginUnderline;
+    h.endUnderline = HTDocument_endUnderline;
+    h.beginFixed = HTDocument_beginFixed;
+    h.endFixed = HTDocument_endFixed;
+    h.beginList = HTDocument_beginList;
+    h.endList = HTDocument_endList;
+    h.listItem = HTDocument_listItem;
+    h.beginGlossary = HTDocument_beginGlossary;
+    h.endGlossary = HTDocument_endGlossary;
+    h.glossaryTerm = HTDocument_glossaryTerm;
+    h.glossaryDefinition = HTDocument_glossaryDefinition;
+    h.beginForm = HTDocument_beginForm;
+    h.endForm = HTDocument_endForm;
+    h.appendInput = HTDocument_appendInput;
+    h.beginSelect = HTDocument_beginSelect;
+    h.appendOption = HTDocument_appendOption;
+    h.endSelect = HTDocument_endSelect;
+    h.beginTextArea = HTDocument_beginTextArea;
+    h.endTextArea = HTDocument_endTextArea;
+    h.appendIndexPrompt = HTDocument_appendIndexPrompt;
+    h.endAppend = HTDocument_endAppend;
+    h.abort = HTDocument_abort;
+    h.gifToInlineImage = GIFToInlineImage;
+    h.xbmToInlineImage = XBMToInlineImage;
+    return h;
 }
 
 // ---- Queries and maintenance ----

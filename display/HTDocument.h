@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "HTAnchor.h"
+#include "HTBuilder.h"
 
 struct ByteBuffer;
 struct HTRequest;
@@ -125,8 +126,12 @@ struct HTDocument {
 // makes no document (no target window, or no memory: error 1 is reported). When memory runs out
 // while building, error 1 is reported once, every later operation does nothing and
 // HTDocument_endAppend completes nothing, so the load ends as a failure; the half-built document
-// stays in the window's cache, as after HTDocument_abort.
-typedef void *HTDocHandle;
+// stays in the window's cache, as after HTDocument_abort. The library's streams reach these
+// operations through HTBuilder.h, whose table HTDocument_builderHooks fills.
+
+// The builder operations below and the picture converters of ImageSink.h, as the library's
+// table of them (HTBuilder.h). FrontEnd_register installs it.
+HTBuilder_Hooks HTDocument_builderHooks(void);
 
 // Before a load: the window whose cache receives the new document, the address it is cached
 // under (copied) and a fresh source buffer (owned by the document once created). Null window:

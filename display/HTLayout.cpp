@@ -22,7 +22,6 @@
 #include "HTFormat.h"
 #include "ImageView.h"
 #include "Measurer.h"
-#include "Plan.h"
 #include "Prefs.h"
 #include "StyleSheet.h"
 #include "WAIT.h"

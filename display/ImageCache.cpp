@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DocWindow.h"
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
@@ -24,7 +25,6 @@
 #include "HTString.h"
 #include "ImageGrab.h"
 #include "Palette.h"
-#include "Plan.h"
 #include "Prefs.h"
 #include "WAIT.h"
 

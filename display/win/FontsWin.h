@@ -6,7 +6,7 @@
 #include "Measurer.h"
 
 // The font entries of the fonts group: each variant becomes a GDI font made from its record,
-// measured on a device context of the frame window (the screen before there is one).
+// measured on the screen's device context.
 StyleSheet_FontHooks FontsWin_Hooks(void);
 
 // The platform font record of a portable one.

@@ -12,8 +12,8 @@
 
 #include "ERR.h"
 #include "ImageCache.h"
+#include "PlaceholderIds.h"
 #include "Prefs.h"
-#include "resource.h"
 
 namespace {
 

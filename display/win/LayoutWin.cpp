@@ -12,7 +12,6 @@
 #include "DocWindow.h"
 #include "FontsWin.h"
 #include "HTForm.h"
-#include "Plan.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "HTBounded.h"
+#include "HTBuilder.h"
 #include "HTFWriter.h"
 #include "HTFormat.h"
 #include "HTMIME.h"
 #include "HTML.h"
 #include "HTMLGen.h"
 #include "HTPlain.h"
-#include "ImageSink.h"
 #include "Prefs.h"
 #include "Profile.h"
 
@@ -40,8 +40,13 @@ void RegisterViewers(HTList *conversions) {
 
 void HTFormat_initRequest(HTList *conversions) {
     if (!conversions) return;
-    HTSetConversion(conversions, "image/gif", "www/inline_image", GIFToInlineImage, 0.5f, 0.0f, 0.0f);
-    HTSetConversion(conversions, "image/x-xbitmap", "www/inline_image", XBMToInlineImage, 0.5f, 0.0f, 0.0f);
+    // The picture converters are the document layer's (HTBuilder.h).
+    const HTBuilder_Hooks &builder = HTBuilder_hooks();
+    if (builder.gifToInlineImage)
+        HTSetConversion(conversions, "image/gif", "www/inline_image", builder.gifToInlineImage, 0.5f, 0.0f, 0.0f);
+    if (builder.xbmToInlineImage)
+        HTSetConversion(conversions, "image/x-xbitmap", "www/inline_image", builder.xbmToInlineImage, 0.5f, 0.0f,
+                        0.0f);
     HTSetConversion(conversions, "www/mime", "*/*", HTMIMEConvert, 1.0f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/html", "text/x-c", HTMLToC, 0.5f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/html", "text/plain", HTMLToPlain, 0.5f, 0.0f, 0.0f);

@@ -14,14 +14,17 @@
 #include "ERR.h"
 #include "HTAnchor.h"
 #include "HTAccess.h"
+#include "HTBuilder.h"
 #include "HTChunk.h"
-#include "HTDocument.h"
 #include "HTMLDTD.h"
 #include "HTMLGen.h"
 #include "HTParse.h"
 #include "HTString.h"
 
 namespace {
+
+// The builder of the document layer above (HTBuilder.h).
+const HTBuilder_Hooks &Doc() { return HTBuilder_hooks(); }
 
 // Paragraph styles of the builder.
 enum {
@@ -72,10 +75,10 @@ struct HTMLStream : HTMarkupSink {
 void MakeDocument(HTMLStream *me) {
     if (me->document_made) return;
     me->document_made = true;
-    me->document = HTDocument_new(me->anchor, me->request);
-    HTDocument_beginAppend(me->document);
+    me->document = Doc().create(me->anchor, me->request);
+    Doc().beginAppend(me->document);
     // Creating the document sets the requested style, so it is also applied.
-    HTDocument_setStyle(me->document, me->requested_style);
+    Doc().setStyle(me->document, me->requested_style);
     me->style_in_effect = me->requested_style;
     me->style_pending = false;
 }
@@ -92,7 +95,7 @@ void ApplyStyle(HTMLStream *me) {
         MakeDocument(me);
         return;
     }
-    HTDocument_setStyle(me->document, me->requested_style);
+    Doc().setStyle(me->document, me->requested_style);
     me->style_in_effect = me->requested_style;
     me->style_pending = false;
 }
@@ -147,7 +150,7 @@ void PutCharacters(HTMLStream *me, const char *b, size_t len) {
     case TEXT_DROPPED:
         return;
     case TEXT_PREFORMATTED:
-        HTDocument_appendBlock(Document(me), b, len, 0);
+        Doc().appendBlock(Document(me), b, len, 0);
         return;
     case TEXT_TITLE:
         for (size_t i = 0; i < len; ++i) TitlePut(me, b[i]);
@@ -159,7 +162,7 @@ void PutCharacters(HTMLStream *me, const char *b, size_t len) {
             if (i == len) return;
             ApplyStyle(me);
         }
-        HTDocument_appendBlock(Document(me), b + i, len - i, 1);
+        Doc().appendBlock(Document(me), b + i, len - i, 1);
         return;
     }
     }
@@ -203,7 +206,7 @@ void StartAnchor(HTMLStream *me, const char *href, const char *name) {
         absolute = Absolute(me, href, PART_ALL);
         href = absolute;
     }
-    HTDocument_beginAnchor(document, href, name);
+    Doc().beginAnchor(document, href, name);
     free(absolute);
 }
 
@@ -214,7 +217,7 @@ void StartForm(HTMLStream *me, const char *action, const char *method) {
     if (action && HTSACopy(&copy, action))
         absolute = Absolute(me, HTStrip(copy), PART_ACCESS + PART_HOST + PART_PATH + PART_PUNCTUATION);
     free(copy);
-    HTDocument_beginForm(document, absolute, method);
+    Doc().beginForm(document, absolute, method);
     free(absolute);
 }
 
@@ -222,7 +225,7 @@ void StartIndex(HTMLStream *me, const char *action) {
     HTDocHandle document = Applied(me);
     HTAnchor_setIndex(me->anchor);
     char *absolute = action && *action ? Absolute(me, action, PART_ALL) : nullptr;
-    HTDocument_appendIndexPrompt(document, absolute);
+    Doc().appendIndexPrompt(document, absolute);
     free(absolute);
 }
 
@@ -241,40 +244,40 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         break;
     case HTML_B:
     case HTML_STRONG:
-        HTDocument_beginBold(Applied(me));
+        Doc().beginBold(Applied(me));
         break;
     case HTML_BLOCKQUOTE:
         RequestStyle(me, STYLE_BLOCKQUOTE);
         break;
     case HTML_BR:
-        HTDocument_lineBreak(Applied(me));
+        Doc().lineBreak(Applied(me));
         break;
     case HTML_CITE:
     case HTML_EM:
     case HTML_I:
-        HTDocument_beginItalic(Applied(me));
+        Doc().beginItalic(Applied(me));
         break;
     case HTML_CODE:
     case HTML_KBD:
     case HTML_SAMP:
     case HTML_TT:
     case HTML_VAR:
-        HTDocument_beginFixed(Applied(me));
+        Doc().beginFixed(Applied(me));
         break;
     case HTML_DD:
-        HTDocument_glossaryDefinition(Document(me));
+        Doc().glossaryDefinition(Document(me));
         break;
     case HTML_DIR:
     case HTML_MENU:
     case HTML_OL:
     case HTML_UL:
-        HTDocument_beginList(Document(me), element);
+        Doc().beginList(Document(me), element);
         break;
     case HTML_DL:
-        HTDocument_beginGlossary(Document(me));
+        Doc().beginGlossary(Document(me));
         break;
     case HTML_DT:
-        HTDocument_glossaryTerm(Document(me));
+        Doc().glossaryTerm(Document(me));
         break;
     case HTML_FORM:
         StartForm(me, val(HTML_FORM_ACTION), val(HTML_FORM_METHOD));
@@ -289,14 +292,14 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         RequestStyle(me, STYLE_H1 + (element - HTML_H1));
         break;
     case HTML_HR:
-        HTDocument_appendRule(Applied(me));
+        Doc().appendRule(Applied(me));
         break;
     case HTML_IMG:
-        HTDocument_appendImage(Applied(me), val(HTML_IMG_SRC), val(HTML_IMG_ALIGN), has(HTML_IMG_ISMAP),
+        Doc().appendImage(Applied(me), val(HTML_IMG_SRC), val(HTML_IMG_ALIGN), has(HTML_IMG_ISMAP),
                                val(HTML_IMG_ALT));
         break;
     case HTML_INPUT:
-        HTDocument_appendInput(Applied(me), has(HTML_INPUT_CHECKED), has(HTML_INPUT_DISABLED),
+        Doc().appendInput(Applied(me), has(HTML_INPUT_CHECKED), has(HTML_INPUT_DISABLED),
                                val(HTML_INPUT_MAX), val(HTML_INPUT_MIN), val(HTML_INPUT_NAME),
                                val(HTML_INPUT_SIZE), val(HTML_INPUT_TYPE), val(HTML_INPUT_VALUE),
                                val(HTML_INPUT_MAXLENGTH), val(HTML_INPUT_ALIGN), val(HTML_INPUT_SRC));
@@ -305,7 +308,7 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         StartIndex(me, val(HTML_ISINDEX_ACTION));
         break;
     case HTML_LI:
-        HTDocument_listItem(Applied(me));
+        Doc().listItem(Applied(me));
         break;
     case HTML_LISTING:
         RequestStyle(me, STYLE_LISTING);
@@ -324,17 +327,17 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         Applied(me);
         break;
     case HTML_OPTION:
-        HTDocument_appendOption(Document(me), has(HTML_OPTION_SELECTED), val(HTML_OPTION_VALUE));
+        Doc().appendOption(Document(me), has(HTML_OPTION_SELECTED), val(HTML_OPTION_VALUE));
         break;
     case HTML_P:
-        HTDocument_paragraph(Applied(me));
+        Doc().paragraph(Applied(me));
         break;
     case HTML_SELECT:
-        HTDocument_beginSelect(Applied(me), val(HTML_SELECT_NAME), has(HTML_SELECT_MULTIPLE),
+        Doc().beginSelect(Applied(me), val(HTML_SELECT_NAME), has(HTML_SELECT_MULTIPLE),
                                val(HTML_SELECT_SIZE));
         break;
     case HTML_TEXTAREA:
-        HTDocument_beginTextArea(Applied(me), val(HTML_TEXTAREA_COLS), val(HTML_TEXTAREA_NAME),
+        Doc().beginTextArea(Applied(me), val(HTML_TEXTAREA_COLS), val(HTML_TEXTAREA_NAME),
                                  val(HTML_TEXTAREA_ROWS));
         break;
     case HTML_TITLE:
@@ -342,7 +345,7 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         me->title_lost = false;
         break;
     case HTML_U:
-        HTDocument_beginUnderline(Applied(me));
+        Doc().beginUnderline(Applied(me));
         break;
     default:
         break;
@@ -372,23 +375,23 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
 
     switch (element) {
     case HTML_A:
-        HTDocument_endAnchor(Applied(me));
+        Doc().endAnchor(Applied(me));
         break;
     case HTML_B:
     case HTML_STRONG:
-        HTDocument_endBold(Document(me));
+        Doc().endBold(Document(me));
         break;
     case HTML_CITE:
     case HTML_EM:
     case HTML_I:
-        HTDocument_endItalic(Document(me));
+        Doc().endItalic(Document(me));
         break;
     case HTML_CODE:
     case HTML_KBD:
     case HTML_SAMP:
     case HTML_TT:
     case HTML_VAR:
-        HTDocument_endFixed(Document(me));
+        Doc().endFixed(Document(me));
         break;
     case HTML_DFN:
         break;
@@ -396,19 +399,19 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
     case HTML_MENU:
     case HTML_OL:
     case HTML_UL:
-        HTDocument_endList(Document(me));
+        Doc().endList(Document(me));
         break;
     case HTML_DL:
-        HTDocument_endGlossary(Document(me));
+        Doc().endGlossary(Document(me));
         break;
     case HTML_FORM:
-        HTDocument_endForm(Document(me));
+        Doc().endForm(Document(me));
         break;
     case HTML_SELECT:
-        HTDocument_endSelect(Document(me));
+        Doc().endSelect(Document(me));
         break;
     case HTML_TEXTAREA:
-        HTDocument_endTextArea(Document(me));
+        Doc().endTextArea(Document(me));
         break;
     case HTML_TITLE:
         HTChunkTerminate(&me->title);
@@ -417,13 +420,13 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
         if (me->title.size > 0 && me->title.data[me->title.size - 1] == '\0') --me->title.size;
         break;
     case HTML_U:
-        HTDocument_endUnderline(Document(me));
+        Doc().endUnderline(Document(me));
         break;
     case HTML_LISTING:
     case HTML_PLAINTEXT:
     case HTML_PRE:
     case HTML_XMP:
-        if (me->prefix) HTDocument_appendText(Document(me), me->prefix);
+        if (me->prefix) Doc().appendText(Document(me), me->prefix);
         RequestStyle(me, me->stack[me->depth - 1].style);
         break;
     default:
@@ -445,7 +448,7 @@ void StreamFree(HTSink *sink) {
     ApplyStyle(me);
     MakeDocument(me);
     if (me->suffix) StreamPutString(me, me->suffix);
-    HTDocument_endAppend(me->document);
+    Doc().endAppend(me->document);
     if (me->target) me->target_class.free(me->target);
     ReleaseStream(me);
 }
@@ -454,7 +457,7 @@ void StreamAbort(HTSink *sink, int error) {
     HTMLStream *me = static_cast<HTMLStream *>(sink);
     ApplyStyle(me);
     MakeDocument(me);
-    HTDocument_abort(me->document, error);
+    Doc().abort(me->document, error);
     if (me->target) me->target_class.abort(me->target, error);
     ReleaseStream(me);
 }

@@ -10,10 +10,13 @@
 
 #include "ERR.h"
 #include "HTAccess.h"
-#include "HTDocument.h"
+#include "HTBuilder.h"
 #include "WAIT.h"
 
 namespace {
+
+// The builder of the document layer above (HTBuilder.h).
+const HTBuilder_Hooks &Doc() { return HTBuilder_hooks(); }
 
 const int kStylePre = 11;
 
@@ -33,7 +36,7 @@ void Report(PlainStream *me) {
 void PlainPutCharacter(HTSink *sink, char c) {
     PlainStream *me = static_cast<PlainStream *>(sink);
     ++me->count;
-    HTDocument_appendCharacter(me->document, c);
+    Doc().appendCharacter(me->document, c);
     Report(me);
 }
 
@@ -41,7 +44,7 @@ void PlainPutString(HTSink *sink, const char *s) {
     if (!s) return;
     PlainStream *me = static_cast<PlainStream *>(sink);
     me->count += static_cast<int64_t>(strlen(s));
-    HTDocument_appendText(me->document, s);
+    Doc().appendText(me->document, s);
     Report(me);
 }
 
@@ -49,20 +52,20 @@ void PlainPutBlock(HTSink *sink, const char *b, int len) {
     PlainStream *me = static_cast<PlainStream *>(sink);
     if (len <= 0) return;
     me->count += len;
-    HTDocument_appendBlock(me->document, b, size_t(len), 0);
+    Doc().appendBlock(me->document, b, size_t(len), 0);
     Report(me);
 }
 
 void PlainFree(HTSink *sink) {
     PlainStream *me = static_cast<PlainStream *>(sink);
-    HTDocument_endAppend(me->document);
+    Doc().endAppend(me->document);
     if (me->target) me->target->isa->free(me->target);
     free(me);
 }
 
 void PlainAbort(HTSink *sink, int error) {
     PlainStream *me = static_cast<PlainStream *>(sink);
-    HTDocument_abort(me->document, error);
+    Doc().abort(me->document, error);
     if (me->target) me->target->isa->abort(me->target, error);
     free(me);
 }
@@ -81,9 +84,9 @@ HTSink *HTPlain_new(HTRequest *request, const char *param, HTFormat input, HTFor
     }
     me->isa = &kPlainClass;
     me->target = target;
-    me->document = HTDocument_new(request ? request->anchor : nullptr, request);
-    HTDocument_beginAppend(me->document);
-    HTDocument_setStyle(me->document, kStylePre);
+    me->document = Doc().create(request ? request->anchor : nullptr, request);
+    Doc().beginAppend(me->document);
+    Doc().setStyle(me->document, kStylePre);
     me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
     if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));
     return me;
