@@ -91,7 +91,7 @@ int ShowCached(Plan *window, int index, HTDocument *cached, const char *fragment
     StringTable_remove(cache, index);
     if (StringTable_add(cache, key.c_str(), nullptr, reinterpret_cast<intptr_t>(cached)) != 0) {
         // Out of memory (reported): the document can no longer be kept, so it goes.
-        if (window->document == cached) HTDocument_detach(window);
+        if (window->document == cached) DocWindow_detach(window);
         HTDocument_free(window, cached);
         free(cached);
         Invalidate(window);
@@ -99,8 +99,8 @@ int ShowCached(Plan *window, int index, HTDocument *cached, const char *fragment
         return CommonEnd(window, false);
     }
 
-    HTDocument_detach(window);
-    HTDocument_attach(window, cached);
+    DocWindow_detach(window);
+    DocWindow_attach(window, cached);
     if (reloadImages) ReloadImages(window);
     if (recordHistory) RecordVisit(window, key.c_str(), TitleOf(cached));
     SetTitle(window, TitleOf(cached));

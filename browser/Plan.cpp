@@ -77,7 +77,7 @@ void Plan_free(Plan *plan) {
         }
     }
     if (plan->kind == PLAN_KIND_HTML) {
-        HTDocument_detach(plan);
+        DocWindow_detach(plan);
         DeleteRequests(plan);
         HTList *cursor = plan->history;
         while (void *address = HTList_nextObject(cursor)) free(address);

@@ -1,7 +1,8 @@
 // DocWindow.h — the window a document is shown in, as the display code and the browser core
 // see it: its record (Plan), and what they ask of the real window (its title, repainting,
 // status text and URL bar, its layout and client rectangles, its scroll bars and the places of
-// its form controls). Exports Plan, DocWindow_ and HTML_LayoutRect.
+// its form controls), and its cache of the documents it has shown. Exports Plan, DocWindow_ and
+// HTML_LayoutRect.
 //
 // A Plan owns its three requests, its history strings and every document in its cache; the
 // browser core makes and frees it (Plan.h). The record is portable: the window and the paint
@@ -65,6 +66,21 @@ struct DocWindow_Hooks {
 // defaults). The group in force, every entry set, is DocWindow_hooks().
 void DocWindow_setHooks(const DocWindow_Hooks *hooks);
 const DocWindow_Hooks &DocWindow_hooks(void);
+
+// Enters document into the window's cache under address (none: a key no address has), making
+// room first: a document of the same address that no window shows is freed, one still shown
+// moves to a key of its own, and the oldest document no window shows is evicted when the cache
+// is full ("Document Caching"); previous, the one the window showed until now, is never evicted
+// here, since a failed load goes back to it. Returns 0, or -1 when it could not (reported).
+int DocWindow_cacheDocument(Plan *window, HTDocument *document, HTDocument *previous, const char *address);
+
+// Takes the window off the document it shows: the document remembers the window's scroll
+// position and layout rectangle, hides its controls and loses one window reference; the window
+// then shows none. Nothing happens when it shows none.
+void DocWindow_detach(Plan *window);
+// Puts the window on document (one of its cached documents): one more reference, the window's
+// scroll position becomes the document's saved one, its controls are shown.
+void DocWindow_attach(Plan *window, HTDocument *document);
 
 // The window's layout rectangle, as the window group answers it: the Win32 program answers
 // (0, 0, outer width - 20, outer height) of the window, a tool may answer a page width of its

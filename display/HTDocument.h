@@ -1,4 +1,6 @@
-// HTDocument.h — the formatted document and its builder.
+// HTDocument.h — the formatted document and its builder: the records and the queries
+// (HTDocument.cpp), the builder (HTDocBuilder.cpp) and its form fields (HTForm.cpp). The window
+// a document is shown in and its cache of documents are DocWindow.h's.
 //
 // A document is a flat list of elements (text runs, images, rules, breaks, list and form
 // markers) whose text lives back to back in one buffer. Exactly one document is built at a
@@ -143,14 +145,6 @@ char *HTDocument_targetAddress(size_t *size);
 // After a load: the document HTDocument_endAppend completed, or null. Cleared before a load.
 HTDocument *HTDocument_completed();
 void HTDocument_clearCompleted();
-
-// Takes the window off the document it shows: the document remembers the window's scroll
-// position and layout rectangle, hides its controls and loses one window reference; the window
-// then shows none. Nothing happens when it shows none.
-void HTDocument_detach(Plan *window);
-// Puts the window on document (one of its cached documents): one more reference, the window's
-// scroll position becomes the document's saved one, its controls are shown.
-void HTDocument_attach(Plan *window, HTDocument *document);
 
 HTDocHandle HTDocument_new(HTDocAnchor *anchor, HTRequest *request);
 void HTDocument_beginAppend(HTDocHandle h);

@@ -383,7 +383,7 @@ TEST_F(HTDocumentTest, ImagesTakeAReferenceAndGiveItBack) {
     records["remote.gif"].delayed = false;
     EXPECT_EQ(0, HTDocument_hasDelayedImages(d));
 
-    HTDocument_detach(w);
+    DocWindow_detach(w);
     HTDocument_free(w, d);
     EXPECT_EQ(0, records["a.gif"].references);
     EXPECT_EQ(0, records["remote.gif"].references);
@@ -485,11 +485,11 @@ TEST_F(HTDocumentTest, TheDocumentShownBeforeALoadIsNeverEvictedByIt) {
     EXPECT_EQ("[one]", Describe(first));
     // The window puts itself back on it, as after a failed load.
     HTDocument *failed = w.plan->document;
-    HTDocument_detach(w);
+    DocWindow_detach(w);
     StringTable_remove(&w.plan->document_cache, StringTable_find(&w.plan->document_cache, "http://h/2", nullptr, nullptr));
     HTDocument_free(w, failed);
     free(failed);
-    HTDocument_attach(w, first);
+    DocWindow_attach(w, first);
     EXPECT_EQ(1, first->window_references);
 
     Build(w, "http://h/3", [](HTDocHandle) {});
@@ -533,16 +533,16 @@ TEST_F(HTDocumentTest, DetachAndAttachKeepEachDocumentsScrollPositionAndLayoutRe
     EXPECT_EQ(0, w.plan->scroll_y);
 
     w.plan->scroll_y = 30;
-    HTDocument_detach(w);
+    DocWindow_detach(w);
     EXPECT_EQ(nullptr, w.plan->document);
     EXPECT_EQ(0, second->window_references);
     EXPECT_EQ(30, second->saved_scroll_y);
-    HTDocument_attach(w, first);
+    DocWindow_attach(w, first);
     EXPECT_EQ(first, w.plan->document);
     EXPECT_EQ(1, first->window_references);
     EXPECT_EQ(10, w.plan->scroll_x);
     EXPECT_EQ(200, w.plan->scroll_y);
-    HTDocument_attach(w, second);  // attaching another detaches the first
+    DocWindow_attach(w, second);  // attaching another detaches the first
     EXPECT_EQ(0, first->window_references);
     EXPECT_EQ(30, w.plan->scroll_y);
 }

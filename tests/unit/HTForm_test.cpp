@@ -314,12 +314,12 @@ TEST_F(HTFormTest, ControlHooksMakeShowAndDestroyTheWindows) {
     Build(w, "http://h/other", [](HTDocHandle) {});  // detaching hides the controls
     EXPECT_EQ((std::vector<std::string>{"show 0 0", "show 2 0", "show 3 0"}), calls);
     calls.clear();
-    HTDocument_attach(w, d);
+    DocWindow_attach(w, d);
     EXPECT_EQ((std::vector<std::string>{"show 0 5", "show 2 5", "show 3 5"}), calls);
 
     // Freeing destroys the windows only while the document window exists.
     calls.clear();
-    HTDocument_detach(w);
+    DocWindow_detach(w);
     int window = 0;
     w.plan->window = &window;
     HTDocument_free(w, d);
