@@ -251,15 +251,15 @@ void HTML_HistoryAdd(Plan *window, const char *address) {
     window->history_index = 0;
 }
 
-int HTML_CanGoBack(const Plan *window) {
+int Navigate_CanGoBack(const Plan *window) {
     return window && window->history_index + 1 < HTList_count(window->history);
 }
 
-int HTML_CanGoForward(const Plan *window) { return window && window->history_index > 0; }
+int Navigate_CanGoForward(const Plan *window) { return window && window->history_index > 0; }
 
-int HTML_HistoryGo(Plan *window, int step) {
-    if (!window || (step > 0 && !HTML_CanGoBack(window)) || (step < 0 && !HTML_CanGoForward(window)) || step == 0)
-        return HTML_NO_HISTORY_ENTRY;
+int Navigate_HistoryGo(Plan *window, int step) {
+    if (!window || (step > 0 && !Navigate_CanGoBack(window)) || (step < 0 && !Navigate_CanGoForward(window)) || step == 0)
+        return NAVIGATE_NO_HISTORY_ENTRY;
     int32_t before = window->history_index;
     window->history_index = before + step;
     const char *entry = static_cast<const char *>(HTList_objectAt(window->history, window->history_index));
@@ -272,7 +272,7 @@ int HTML_HistoryGo(Plan *window, int step) {
     return result;
 }
 
-int HTML_Reload(Plan *window) {
+int Navigate_Reload(Plan *window) {
     if (!window) return -1;
     std::string address;
     if (window->document && window->document->anchor && window->document->anchor->address)
@@ -282,7 +282,7 @@ int HTML_Reload(Plan *window) {
     return HTML_LoadAddress(window, address.c_str(), 0, 0, 1, 1);
 }
 
-int HTML_VisitedWithin(time_t visit, time_t now, int32_t horizon) {
+int Navigate_VisitedWithin(time_t visit, time_t now, int32_t horizon) {
     if (horizon <= 0) return 0;
     struct tm local{};
     auto day = [&local](time_t t, int64_t *number) {
@@ -310,22 +310,22 @@ int HTML_IsVisited(HTDocument *document, int32_t element) {
     time_t when = 0;
     const HTDraw_HistoryHooks &history = HTDraw_historyHooks();
     if (!history.lastVisit || !history.lastVisit(href.c_str(), &when)) return 0;
-    return HTML_VisitedWithin(when, time(nullptr), gPrefs.anchorVisitationHorizon);
+    return Navigate_VisitedWithin(when, time(nullptr), gPrefs.anchorVisitationHorizon);
 }
 
-int32_t HTML_ScrollTarget(int32_t current, int code, int32_t thumb, int32_t clientExtent, int32_t range) {
+int32_t Navigate_ScrollTarget(int32_t current, int code, int32_t thumb, int32_t clientExtent, int32_t range) {
     int64_t h = int64_t(clientExtent) + 1;
     int64_t line = h / 8, page = h - h / 8;
     int64_t target;
     switch (code) {
-    case HTML_SB_LINEUP: target = int64_t(current) - line; break;
-    case HTML_SB_LINEDOWN: target = int64_t(current) + line; break;
-    case HTML_SB_PAGEUP: target = int64_t(current) - page; break;
-    case HTML_SB_PAGEDOWN: target = int64_t(current) + page; break;
-    case HTML_SB_THUMBPOSITION:
-    case HTML_SB_THUMBTRACK: target = thumb; break;
-    case HTML_SB_TOP: target = 0; break;
-    case HTML_SB_BOTTOM: target = range; break;
+    case NAVIGATE_SB_LINEUP: target = int64_t(current) - line; break;
+    case NAVIGATE_SB_LINEDOWN: target = int64_t(current) + line; break;
+    case NAVIGATE_SB_PAGEUP: target = int64_t(current) - page; break;
+    case NAVIGATE_SB_PAGEDOWN: target = int64_t(current) + page; break;
+    case NAVIGATE_SB_THUMBPOSITION:
+    case NAVIGATE_SB_THUMBTRACK: target = thumb; break;
+    case NAVIGATE_SB_TOP: target = 0; break;
+    case NAVIGATE_SB_BOTTOM: target = range; break;
     default: return current;
     }
     if (target > range) target = range;

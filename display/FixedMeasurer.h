@@ -1,4 +1,5 @@
 // FixedMeasurer.h — a deterministic fixed-advance font, for native tests and benchmarks.
+// Exports FixedMeasurer and FixedFont_.
 //
 // A font whose record has height h (its absolute value, in pixels) has ascent h, descent h/4,
 // external leading h/6 and every character h/2 pixels wide, one more when the weight is bold;

@@ -1,6 +1,7 @@
 // HTDocument.h — the formatted document and its builder: the records and the queries
 // (HTDocument.cpp), the builder (HTDocBuilder.cpp) and its form fields (HTForm.cpp). The window
 // a document is shown in and its cache of documents are DocWindow.h's.
+// Exports HTDocument_ and HTElement_.
 //
 // A document is a flat list of elements (text runs, images, rules, breaks, list and form
 // markers) whose text lives back to back in one buffer. Exactly one document is built at a

@@ -1,6 +1,7 @@
 // HTDraw.h — the portable half of drawing and hit testing: which elements a paint meets and in
 // which order, how much of each the selection covers, the visited marks of links, and the
 // element under a point.
+// Exports HTDraw_ and the HTDocument_ operations of drawing.
 //
 // The platform's HTDocument_paint draws what HTDocument_paintWalk hands it. The walk visits
 // only the lines that meet the rectangle when the layout's line index describes the document,

@@ -1,5 +1,6 @@
 // HTForm.h — the record behind each form field of a document, and the seam through which the
 // platform makes, shows and destroys the fields' control windows.
+// Exports FormControl_ and HTDocument_showControls.
 //
 // The builder records everything a field needs (its form, names, values, options, sizes) in
 // the document; the platform half creates the real controls from that record through

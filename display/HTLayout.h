@@ -1,5 +1,6 @@
 // HTLayout.h — layout of a document for a width, the window's scroll ranges, and the index of
 // laid-out lines that painting and hit testing use.
+// Exports HTLayout_ and the HTDocument_ operations of layout.
 //
 // Layout runs as one pass from the first element to the last, a line at a time, measuring
 // through the Measurer the platform opens on the window's device context (the fonts group of

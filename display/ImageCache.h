@@ -1,5 +1,6 @@
 // ImageCache.h — inline image records, the process-wide image cache, and the delivery of the
 // pictures that the image sinks decode.
+// Exports ImageCache_, InlineImage_ and the HTDocument_ image operations.
 //
 // Every image element of every document points at the one InlineImage of its absolute address
 // and holds one reference on it; records live in the cache, in the order they were added, until

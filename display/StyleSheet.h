@@ -1,5 +1,6 @@
 // StyleSheet.h — named sets of fourteen paragraph styles with their fonts and the page metrics
 // of layout.
+// Exports StyleSheet_ and FontDesc_.
 //
 // Sheets are registered by name in one process-wide list that owns them; documents keep a
 // plain pointer to theirs. Each style has sixteen font variants, one per combination of the

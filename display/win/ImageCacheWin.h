@@ -1,5 +1,6 @@
 // ImageCacheWin.h — the Win32 side of inline images: the placeholder pictures drawn for images
 // that are not loaded, and the shared palette of 256-colour displays.
+// Exports ImageCacheWin_, Placeholders_ and GlobalPalette_.
 #pragma once
 
 #include <windows.h>

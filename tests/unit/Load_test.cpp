@@ -85,7 +85,7 @@ int ToString(void *context, const char *bytes, size_t count) {
 
 std::string TextOf(const HTDocument *document) {
     std::string text;
-    HTML_WritePlainText(document, "\n", ToString, &text);
+    TextExport_WritePlainText(document, "\n", ToString, &text);
     return text;
 }
 

@@ -337,7 +337,7 @@ int Print(HTDocument *document, const Options &o) {
         }
         ok = WriteLines(ByteBuffer_data(document->source), size_t(ByteBuffer_length(document->source)), o.crlf);
     } else {
-        ok = HTML_WritePlainText(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
+        ok = TextExport_WritePlainText(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
     }
     if (fflush(stdout) != 0 || !ok) {
         fprintf(stderr, "pxdump: cannot write the output\n");
