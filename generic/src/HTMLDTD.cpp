@@ -1,7 +1,7 @@
 // HTMLDTD.cpp — the element and entity tables of HTML.
 //
 // Element and entity numbers are positions in these tables and are shared by every markup
-// sink, so entries are never inserted or reordered. Each attribute list is in alphabetical
+// sink, so entries are never inserted or reordered: new ones go at the end. Each attribute list is in alphabetical
 // order because the parser finds attributes by binary search.
 #include "HTMLDTD.h"
 
@@ -37,6 +37,7 @@ const char *const kTabAttributes[] = {"ALIGN", "AT"};
 const char *const kTableAttributes[] = {"BORDER", "ID", "INDEX", "LANG"};
 const char *const kCellAttributes[] = {"ALIGN", "COLSPAN", "ROWSPAN", "TAG"};
 const char *const kTextareaAttributes[] = {"COLS", "DISABLED", "ERROR", "LANG", "NAME", "ROWS"};
+const char *const kMetaAttributes[] = {"CHARSET", "CONTENT", "HTTP-EQUIV", "NAME"};
 const char *const kUlAttributes[] = {"COMPACT", "ID", "INDEX", "LANG", "PLAIN", "WRAP"};
 
 template <size_t N>
@@ -128,6 +129,9 @@ const HTTag kTags[] = {
     {"UL", kUlAttributes, Count(kUlAttributes), SGML_MIXED},  // 82
     {"VAR", kIdIndexLang, Count(kIdIndexLang), SGML_MIXED},  // 83
     {"XMP", nullptr, 0, SGML_LITERAL},  // 84
+    // Elements of later HTML that today's pages depend on, after the original ones so that
+    // every earlier number stays.
+    {"META", kMetaAttributes, Count(kMetaAttributes), SGML_EMPTY},  // 85
 };
 
 const char *const kEntityNames[] = {

@@ -156,6 +156,47 @@ TEST_F(HTMLTest, CollectsTheTitleIntoTheAnchor) {
     EXPECT_STREQ("", HTAnchor_title(anchor_));
 }
 
+// The text of a UTF-8 page is decoded into the code page; the reply's charset decides, else
+// the page's first META that names one, else the page is taken byte for byte.
+TEST_F(HTMLTest, DecodesPagesInUtf8IntoTheCodePage) {
+    struct Case {
+        const char *charset;  // of the reply, or null
+        const char *page, *want;
+    };
+    const Case cases[] = {
+        {"utf-8", "caf\xc3\xa9 \xe2\x80\x94 \xe2\x86\x92", "BR [caf\xe9 \x97 ?]"},
+        {"iso-8859-1", "caf\xc3\xa9", "BR [caf\xc3\xa9]"},
+        {nullptr, "caf\xe9", "BR [caf\xe9]"},
+        {nullptr, "<META CHARSET=\"UTF-8\">caf\xc3\xa9", "BR [caf\xe9]"},
+        {nullptr, "<meta http-equiv=content-type content=\"text/html; charset=utf-8\">caf\xc3\xa9",
+         "BR [caf\xe9]"},
+        // The reply's word stands; so does the first META's.
+        {"iso-8859-1", "<META CHARSET=utf-8>caf\xc3\xa9", "BR [caf\xc3\xa9]"},
+        {nullptr, "<META CHARSET=windows-1252><META CHARSET=utf-8>caf\xc3\xa9", "BR [caf\xc3\xa9]"},
+        {nullptr, "<META NAME=description CONTENT=\"charset=utf-8\">caf\xc3\xa9", "BR [caf\xc3\xa9]"},
+        // A sequence broken by markup is one '?', and the markup still counts.
+        {"utf-8", "a\xe2\x80<B>b</B>\xc3", "BR [a?] [b]+1 [?]"},
+        // Entities and preformatted text are in the code page as well.
+        {"utf-8", "&eacute;<PRE>\xc3\xa9\n\xe2\x82\xac</PRE>", "BR [\xe9] BR [\xe9]/11 BR [\x80]/11 BR"},
+        {"utf-8", "<IMG SRC=p.gif ALT=\"\xe2\x80\x9cq\xe2\x80\x9d\">", "BR IMG(\x93q\x94)"},
+    };
+    for (const Case &c : cases) {
+        request_->content_charset = c.charset ? HTAtom_for(c.charset) : nullptr;
+        EXPECT_EQ(c.want, Show(c.page)) << "page: " << c.page;
+    }
+}
+
+TEST_F(HTMLTest, ATitleBeforeTheMetaOfItsCharsetReadsInThatCharset) {
+    request_->content_charset = nullptr;
+    Show("<TITLE>Caf\xc3\xa9 &amp; cr\xc3\xa8me &eacute;</TITLE><META CHARSET=utf-8>");
+    EXPECT_STREQ("Caf\xe9 & cr\xe8me \xe9", HTAnchor_title(anchor_));
+    Show("<TITLE>Caf\xc3\xa9</TITLE>");
+    EXPECT_STREQ("Caf\xc3\xa9", HTAnchor_title(anchor_));
+    request_->content_charset = HTAtom_for("utf-8");
+    Show("<TITLE>Caf\xc3\xa9 &eacute;</TITLE>");
+    EXPECT_STREQ("Caf\xe9 \xe9", HTAnchor_title(anchor_));
+}
+
 TEST_F(HTMLTest, MarksTheDocumentAsAnIndex) {
     EXPECT_FALSE(HTAnchor_isIndex(anchor_));
     EXPECT_EQ("BR HR", Show("<ISINDEX ACTION=\"s\">").substr(0, 5));

@@ -224,7 +224,7 @@ TEST_F(SGMLTest, AbortEndsTheTargetWithTheError) {
 }
 
 TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
-    ASSERT_EQ(85, HTML_dtd.number_of_tags);
+    ASSERT_EQ(86, HTML_dtd.number_of_tags);
     ASSERT_EQ(67, HTML_dtd.number_of_entities);
     struct Named {
         int number;
@@ -236,6 +236,7 @@ TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
         {HTML_IMG, "IMG"},       {HTML_INPUT, "INPUT"}, {HTML_LISTING, "LISTING"}, {HTML_MENU, "MENU"},
         {HTML_OL, "OL"},         {HTML_PRE, "PRE"},     {HTML_RENDER, "RENDER"}, {HTML_REMOVED, "REMOVED"},
         {HTML_SELECT, "SELECT"}, {HTML_TITLE, "TITLE"}, {HTML_UL, "UL"},       {HTML_XMP, "XMP"},
+        {HTML_META, "META"},
     };
     for (const Named &e : elements) EXPECT_STREQ(e.name, HTML_dtd.tags[e.number].name);
 
@@ -265,6 +266,9 @@ TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
         {HTML_INPUT, HTML_INPUT_TYPE, "TYPE"},
         {HTML_INPUT, HTML_INPUT_VALUE, "VALUE"},
         {HTML_ISINDEX, HTML_ISINDEX_ACTION, "ACTION"},
+        {HTML_META, HTML_META_CHARSET, "CHARSET"},
+        {HTML_META, HTML_META_CONTENT, "CONTENT"},
+        {HTML_META, HTML_META_HTTP_EQUIV, "HTTP-EQUIV"},
         {HTML_OPTION, HTML_OPTION_SELECTED, "SELECTED"},
         {HTML_OPTION, HTML_OPTION_VALUE, "VALUE"},
         {HTML_SELECT, HTML_SELECT_MULTIPLE, "MULTIPLE"},
