@@ -244,6 +244,15 @@ void StreamPutEntity(HTMarkupSink *sink, int entity_number) {
     PutCodePageCharacter(static_cast<HTMLStream *>(sink), HTML_entityCharacter(entity_number));
 }
 
+// A character reference: its character in the code page, '?' when the code page lacks it. The
+// numbers 128 to 159 name no characters, and pages that use them mean the code page's own.
+void StreamPutReference(HTMarkupSink *sink, uint32_t code_point) {
+    unsigned char c = code_point >= 0x80 && code_point < 0xA0 ? static_cast<unsigned char>(code_point)
+                      : code_point == 0                       ? '?'
+                                                              : HTCharset_fromUnicode(code_point);
+    PutCodePageCharacter(static_cast<HTMLStream *>(sink), c);
+}
+
 // Page text outside the character stream (an ALT text) in the code page: a new string, or
 // null when memory ran out (reported).
 char *Decoded(const HTMLStream *me, const char *text, size_t n, const char *operation) {
@@ -587,6 +596,7 @@ const HTMarkupSinkClass kStreamClass = {
     StreamStartElement,
     StreamEndElement,
     StreamPutEntity,
+    StreamPutReference,
 };
 
 HTMLStream *NewStream(HTRequest *request, HTSink *target) {

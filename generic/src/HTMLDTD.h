@@ -8,12 +8,13 @@
 // The element and entity tables of HTML, sorted by name.
 extern const SGML_dtd HTML_dtd;
 
-// The character an entity stands for (entity 50, "nbsp", gives an ordinary space).
+// The character an entity stands for, in the code page (entity 50, "nbsp", gives an ordinary
+// space).
 unsigned char HTML_entityCharacter(int entity_number);
 // The entity's name, or null outside the table.
 const char *HTML_entityName(int entity_number);
 
-enum { HTML_ENTITIES = 67, HTML_ENTITY_AMP = 34, HTML_ENTITY_NBSP = 50 };
+enum { HTML_ENTITIES = 129, HTML_ENTITY_AMP = 34, HTML_ENTITY_NBSP = 50 };
 
 // Element numbers.
 enum HTMLElement {

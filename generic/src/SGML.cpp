@@ -7,6 +7,10 @@
 //
 // The open-element stack holds only elements with content (never EMPTY or CHARACTER ones), and
 // an end tag closes an element only when it is the one on top.
+//
+// An entity or character reference ends at the first byte that cannot belong to it. A ';'
+// there is part of the reference; any other byte is read again as text, so "AT&T<BR>" keeps
+// its tag. A reference that names nothing stays in the text as it was written.
 #include "SGML.h"
 
 #include <cstdint>
@@ -339,27 +343,52 @@ void SetValue(Parser *me) {
     me->attribute = -1;
 }
 
-void PutEntityOrText(Parser *me, char c) {
-    int entity = FindEntity(me);
-    if (entity >= 0) {
-        me->actions.put_entity(me->target, entity);
-        return;
-    }
+// The reference as it was written, from its ampersand on, as text.
+void PutWritten(Parser *me, bool number) {
     me->actions.put_character(me->target, '&');
+    if (number) me->actions.put_character(me->target, '#');
     for (size_t i = 0; i < me->token_size; ++i) me->actions.put_character(me->target, me->token[i]);
-    me->actions.put_character(me->target, c);
 }
 
-void PutCharacterReference(Parser *me) {
-    // Only the low byte is used, so the number is kept modulo 256 (plus whether it is 0).
-    unsigned low = 0;
-    bool nonzero = false;
-    for (size_t i = 0; i < me->token_size && me->token[i] >= '0' && me->token[i] <= '9'; ++i) {
-        unsigned digit = static_cast<unsigned>(me->token[i] - '0');
-        low = (low * 10 + digit) & 0xFF;
-        nonzero = nonzero || digit != 0;
+// Ends an entity reference; true when the terminating byte c belongs to it.
+bool PutEntityOrText(Parser *me, char c) {
+    int entity = FindEntity(me);
+    if (entity < 0) {
+        PutWritten(me, false);
+        return false;
     }
-    if (nonzero) me->actions.put_character(me->target, static_cast<char>(low));
+    me->actions.put_entity(me->target, entity);
+    return c == ';';
+}
+
+int DigitValue(char c, int base) {
+    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    return v < base ? v : -1;
+}
+
+// Ends a character reference: the decimal or (after x) hexadecimal number at the start of the
+// token; true when the terminating byte c belongs to it.
+bool PutCharacterReference(Parser *me, char c) {
+    size_t i = 0;
+    int base = 10;
+    if (me->token_size > 0 && (me->token[0] == 'x' || me->token[0] == 'X')) {
+        base = 16;
+        i = 1;
+    }
+    uint32_t code = 0;
+    size_t digits = 0;
+    for (int v; i < me->token_size && (v = DigitValue(me->token[i], base)) >= 0; ++i, ++digits)
+        code = code > 0x10FFFF ? code : code * static_cast<uint32_t>(base) + static_cast<uint32_t>(v);
+    if (digits == 0) {
+        PutWritten(me, true);
+        return false;
+    }
+    if (code > 0x10FFFF) code = 0xFFFFFFFF;
+    if (me->actions.put_reference)
+        me->actions.put_reference(me->target, code);
+    else
+        me->actions.put_character(me->target, code <= 0xFF ? static_cast<char>(code) : '?');
+    return c == ';';
 }
 
 // ---- the machine ----
@@ -512,8 +541,8 @@ void Step(Parser *me, unsigned char c) {
             TokenPut(me, static_cast<char>(c));
             break;
         }
-        PutEntityOrText(me, static_cast<char>(c));
         me->state = InText;
+        if (!PutEntityOrText(me, static_cast<char>(c))) Step(me, c);
         break;
 
     case InCharRef:
@@ -521,8 +550,8 @@ void Step(Parser *me, unsigned char c) {
             TokenPut(me, static_cast<char>(c));
             break;
         }
-        PutCharacterReference(me);
         me->state = InText;
+        if (!PutCharacterReference(me, static_cast<char>(c))) Step(me, c);
         break;
 
     case InEndTag:

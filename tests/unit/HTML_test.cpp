@@ -186,6 +186,19 @@ TEST_F(HTMLTest, DecodesPagesInUtf8IntoTheCodePage) {
     }
 }
 
+// References give their characters in the code page whatever the page's charset; what the
+// code page lacks is '?', a name that is not known stays as written.
+TEST_F(HTMLTest, ReferencesGiveTheirCharactersInTheCodePage) {
+    const std::string page =
+        "<TITLE>&#8220;Q&#x201D; &amp;</TITLE>"
+        "&#x3C;b&#x3E; &#8212;&#8364;&#233;&#150; &#x2192;&#0;&#xD800;&#x110000; &copy;&mdash;&hellip; &rarr;";
+    for (const char *charset : {"utf-8", "iso-8859-1"}) {
+        request_->content_charset = HTAtom_for(charset);
+        EXPECT_EQ("BR [<b> \x97\x80\xe9\x96 ???? \xa9\x97\x85 &rarr;]", Show(page)) << charset;
+        EXPECT_STREQ("\x93Q\x94 &", HTAnchor_title(anchor_)) << charset;
+    }
+}
+
 TEST_F(HTMLTest, ATitleBeforeTheMetaOfItsCharsetReadsInThatCharset) {
     request_->content_charset = nullptr;
     Show("<TITLE>Caf\xc3\xa9 &amp; cr\xc3\xa8me &eacute;</TITLE><META CHARSET=utf-8>");

@@ -72,21 +72,29 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         {"plain text\n", "plain text\n"},
         {"a< b>c", "ac"},
         {"a<>b", "ab"},
-        // Entities: exact names only, the terminator is dropped, unknown ones stay text.
+        // Entities: exact names only; a ';' ends one, any other byte after it is read again as
+        // text or markup; unknown ones stay as they were written.
         {"&amp;", "{&34}"},
-        {"x&amp y", "x{&34}y"},
+        {"x&amp y", "x{&34} y"},
         {"&foo;", "&foo;"},
         {"&AMP;", "&AMP;"},
         {"&lt;&nbsp;&yuml;&AElig;", "{&49}{&50}{&66}{&0}"},
-        {"&foo<B>", "&foo<B>"},
+        {"&foo<B>", "&foo{B}"},
+        {"AT&T<BR>x", "AT&T{BR}x"},
+        {"&amp&lt;", "{&34}{&49}"},
         {"a & b", "a & b"},
-        // Character references: the decimal number at the start, its low byte, 0 gives nothing.
-        {"&#65;", "A"},
-        {"&#65xy;", "A"},
-        {"&#;", ""},
-        {"&#x41;", ""},
-        {"&#0;b", "b"},
-        {"&#321;", "A"},
+        // Later names follow the original ones.
+        {"&copy;&apos;", "{&75}{&128}"},
+        // Character references: decimal, or hexadecimal after x, from the start of the name;
+        // one without digits stays as written.
+        {"&#65;", "{#65}"},
+        {"&#65xy;", "{#65}"},
+        {"&#x41;&#X3c;&#x3C.", "{#65}{#60}{#60}."},
+        {"&#8212;&#x1F600;", "{#8212}{#128512}"},
+        {"&#0;b", "{#0}b"},
+        {"&#1114112;&#99999999999999999999;", "{#4294967295}{#4294967295}"},
+        {"&#65 b&#66<B>", "{#65} b{#66}{B}"},
+        {"&#;&#x;&#xyz;&#", "&#;&#x;&#xyz;"},
         // Literal elements take everything up to their own end tag, in any letter case.
         {"<XMP><B>x</XMP>", "{XMP}<B>x{/XMP}"},
         {"<xmp>a</XMPA>b</xmp>c", "{XMP}a</XMPA>b{/XMP}c"},
@@ -135,6 +143,18 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         for (Feed feed : {BY_CHARACTER, AS_BLOCK, AS_STRING, IN_PAIRS})
             EXPECT_EQ(want, Parse(c.input, feed)) << "input: " << c.input << " feed " << feed;
     }
+}
+
+TEST_F(SGMLTest, ASinkWithoutReferencesGetsTheirBytes) {
+    HTMarkupSinkClass without = MarkupRecorder::Class();
+    without.put_reference = nullptr;
+    MarkupRecorder recorder;
+    recorder.isa = &without;
+    HTSink *parser = SGML_new(&HTML_dtd, &recorder);
+    ASSERT_NE(nullptr, parser);
+    parser->isa->put_string(parser, "&#65;&#xE9;&#8212;");
+    parser->isa->free(parser);
+    EXPECT_EQ("A\xe9?{free}", recorder.log);
 }
 
 TEST_F(SGMLTest, RecognisesEveryElementOfTheTableByName) {
@@ -225,7 +245,7 @@ TEST_F(SGMLTest, AbortEndsTheTargetWithTheError) {
 
 TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
     ASSERT_EQ(86, HTML_dtd.number_of_tags);
-    ASSERT_EQ(67, HTML_dtd.number_of_entities);
+    ASSERT_EQ(129, HTML_dtd.number_of_entities);
     struct Named {
         int number;
         const char *name;
@@ -293,7 +313,7 @@ TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
     }
 }
 
-TEST(HTMLDTD, EntitiesGiveTheirLatin1CharactersAndNbspASpace) {
+TEST(HTMLDTD, EntitiesGiveTheirCodePageCharactersAndNbspASpace) {
     struct Entity {
         int number;
         const char *name;
@@ -302,6 +322,11 @@ TEST(HTMLDTD, EntitiesGiveTheirLatin1CharactersAndNbspASpace) {
     const Entity entities[] = {
         {0, "AElig", 0xC6}, {HTML_ENTITY_AMP, "amp", '&'}, {44, "gt", '>'}, {49, "lt", '<'},
         {HTML_ENTITY_NBSP, "nbsp", ' '}, {58, "quot", '"'}, {59, "szlig", 0xDF}, {66, "yuml", 0xFF},
+        // The names of later HTML, from 67 on.
+        {67, "iexcl", 0xA1}, {75, "copy", 0xA9}, {80, "reg", 0xAE}, {99, "divide", 0xF7},
+        {100, "OElig", 0x8C}, {110, "thinsp", ' '}, {112, "mdash", 0x97}, {115, "sbquo", 0x82},
+        {121, "bull", 0x95}, {122, "hellip", 0x85}, {126, "euro", 0x80}, {127, "trade", 0x99},
+        {128, "apos", '\''},
     };
     for (const Entity &e : entities) {
         EXPECT_STREQ(e.name, HTML_entityName(e.number));
