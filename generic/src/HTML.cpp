@@ -44,6 +44,10 @@ enum {
 
 const int kTitleStep = 128;
 
+// How an element treats the characters inside it, and everything nested in it: a link or a
+// CODE inside PRE is still preformatted.
+enum TextMode { TEXT_FLOWING, TEXT_PREFORMATTED, TEXT_TITLE, TEXT_DROPPED, TEXT_MODES };
+
 struct StackEntry {
     int style;
     int element;  // -1 for the base entry
@@ -78,6 +82,7 @@ struct HTMLStream : HTMarkupSink {
 
     StackEntry stack[HTML_MAX_NESTING];
     int depth;    // entries in use, the base entry included
+    int open[TEXT_MODES];  // entries on the stack by the way they treat text
     int refused;  // elements refused at the nesting limit whose end has not come yet
 };
 
@@ -125,10 +130,9 @@ HTDocHandle Document(HTMLStream *me) {
 
 // ---- characters ----
 
-enum TextMode { TEXT_FLOWING, TEXT_PREFORMATTED, TEXT_TITLE, TEXT_DROPPED };
 
-TextMode ModeOf(const HTMLStream *me) {
-    switch (me->stack[me->depth - 1].element) {
+TextMode ModeOfElement(int element) {
+    switch (element) {
     case HTML_COMMENT:
         return TEXT_DROPPED;
     case HTML_LISTING:
@@ -142,6 +146,13 @@ TextMode ModeOf(const HTMLStream *me) {
     default:
         return TEXT_FLOWING;
     }
+}
+
+TextMode ModeOf(const HTMLStream *me) {
+    if (me->open[TEXT_DROPPED]) return TEXT_DROPPED;
+    if (me->open[TEXT_TITLE]) return TEXT_TITLE;
+    if (me->open[TEXT_PREFORMATTED]) return TEXT_PREFORMATTED;
+    return TEXT_FLOWING;
 }
 
 void ChunkPut(HTMLStream *me, HTChunk *chunk, char c) {
@@ -489,6 +500,7 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
     me->stack[me->depth].style = me->requested_style;
     me->stack[me->depth].element = element;
     ++me->depth;
+    ++me->open[ModeOfElement(element)];
 }
 
 void StreamEndElement(HTMarkupSink *sink, int element) {
@@ -500,7 +512,7 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
         if (me->refused > 0)
             --me->refused;
         else if (me->depth > 1)
-            --me->depth;
+            --me->open[ModeOfElement(me->stack[--me->depth].element)];
     }
 
     switch (element) {

@@ -142,8 +142,10 @@ TEST_F(HTMLTest, TurnsPagesIntoDocuments) {
          "BR FB(http://h/dir/page.html,1) F15(s) F17(t) FE"},
         // Comments drop their text; entities give their characters, nbsp a space.
         {"<COMMENT>gone</COMMENT>x&lt;&nbsp;&amp;&eacute;", "BR [x< &\xE9]"},
-        // EM is not stacked, so text inside PRE stays preformatted; CITE is, and flows.
-        {"<PRE><EM>a\nb</EM><CITE>c\nd</CITE></PRE>", "BR [a]/11+2 BR [b]/11+2 [c d]/11+2 BR"},
+        // Text inside PRE stays preformatted inside any markup, stacked (CITE, CODE, A) or not.
+        {"<PRE><EM>a\nb</EM><CITE>c\nd</CITE></PRE>", "BR [a]/11+2 BR [b]/11+2 [c]/11+2 BR [d]/11+2 BR"},
+        {"<PRE><CODE>one\n  two</CODE>\n<A HREF=\"#x\">l\n  m</A></PRE>x\ny",
+         "BR [one]/11+8 BR [  two]/11+8 BR [l]/11@#x BR [  m]/11@#x BR [x y]"},
     };
     for (const Case &c : cases) EXPECT_EQ(c.want, Show(c.page)) << "page: " << c.page;
 }
