@@ -134,6 +134,8 @@ HTDocHandle Document(HTMLStream *me) {
 TextMode ModeOfElement(int element) {
     switch (element) {
     case HTML_COMMENT:
+    case HTML_SCRIPT:
+    case HTML_STYLE:
         return TEXT_DROPPED;
     case HTML_LISTING:
     case HTML_PLAINTEXT:

@@ -132,6 +132,8 @@ const HTTag kTags[] = {
     // Elements of later HTML that today's pages depend on, after the original ones so that
     // every earlier number stays.
     {"META", kMetaAttributes, Count(kMetaAttributes), SGML_EMPTY},  // 85
+    {"SCRIPT", nullptr, 0, SGML_LITERAL},  // 86
+    {"STYLE", nullptr, 0, SGML_LITERAL},  // 87
 };
 
 const char *const kEntityNames[] = {

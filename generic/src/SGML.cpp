@@ -8,6 +8,9 @@
 // The open-element stack holds only elements with content (never EMPTY or CHARACTER ones), and
 // an end tag closes an element only when it is the one on top.
 //
+// A comment runs from "<!--" to the next "-->", whatever it holds: pages comment out whole
+// stretches of markup. Any other "<!" declaration is skipped to its first ">".
+//
 // An entity or character reference ends at the first byte that cannot belong to it. A ';'
 // there is part of the reference; any other byte is read again as text, so "AT&T<BR>" keeps
 // its tag. A reference that names nothing stays in the text as it was written.
@@ -41,6 +44,9 @@ enum State {
     InEndTag,
     InEntityName,
     InJunkTag,
+    AfterBang,      // "<!": a comment if two hyphens follow, else a declaration to skip
+    AfterBangDash,  // "<!-"
+    InComment,      // up to the next "--" directly followed by ">"
 };
 
 // Contents code of the kind that recognises entities but is not an element of ours.
@@ -69,6 +75,7 @@ struct Parser : HTSink {
     const HTTag *tag;  // the current element
     int tag_number;
     int attribute;     // -1 for none
+    int comment_dashes;  // hyphens just read inside a comment, counted up to 2
     char present[SGML_MAX_ATTRIBUTES];
     char *value[SGML_MAX_ATTRIBUTES];
 
@@ -432,6 +439,8 @@ void Step(Parser *me, unsigned char c) {
             TokenPut(me, static_cast<char>(c));
         } else if (c == '/') {
             me->state = InEndTag;
+        } else if (c == '!' && me->token_size == 0) {
+            me->state = AfterBang;
         } else {
             int element = FindElement(me);
             if (element < 0) {
@@ -577,6 +586,25 @@ void Step(Parser *me, unsigned char c) {
     case InJunkTag:
         if (c == '>') me->state = InText;
         break;
+
+    case AfterBang:
+    case AfterBangDash:
+        if (c == '-') {
+            me->comment_dashes = 0;
+            me->state = me->state == AfterBang ? AfterBangDash : InComment;
+        } else {
+            me->state = c == '>' ? InText : InJunkTag;
+        }
+        break;
+
+    case InComment:
+        if (c == '>' && me->comment_dashes >= 2)
+            me->state = InText;
+        else if (c == '-')
+            me->comment_dashes = me->comment_dashes < 2 ? me->comment_dashes + 1 : 2;
+        else
+            me->comment_dashes = 0;
+        break;
     }
 }
 
@@ -652,6 +680,16 @@ const char *TakeRun(Parser *me, const char *p, const char *end) {
     case InJunkTag:
         q = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(end - p)));
         return q ? q : end;
+    case InComment: {
+        // Only the hyphens right before a ">" (or the end of the block) matter.
+        q = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(end - p)));
+        const char *stop = q ? q : end, *d = stop;
+        while (d > p && d[-1] == '-') --d;
+        int dashes = static_cast<int>(stop - d < 2 ? stop - d : 2);
+        if (d == p) dashes += me->comment_dashes;  // the hyphens go on from the last block
+        me->comment_dashes = dashes < 2 ? dashes : 2;
+        return stop;
+    }
     case AfterTagName:
     case AfterAttrName:
     case AfterEquals:

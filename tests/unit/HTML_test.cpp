@@ -140,6 +140,10 @@ TEST_F(HTMLTest, TurnsPagesIntoDocuments) {
          "BR FB(http://h/dir/q.cgi,3) F11(n) FE"},
         {"<FORM><SELECT NAME=s><OPTION>one</SELECT><TEXTAREA NAME=t>a\nb</TEXTAREA></FORM>",
          "BR FB(http://h/dir/page.html,1) F15(s) F17(t) FE"},
+        // Style sheets, scripts and comments show nothing.
+        {"<HEAD><STYLE>body { margin: 0 }</STYLE><SCRIPT>var a = 1;</SCRIPT></HEAD>"
+         "<BODY>x<!-- <A HREF=y>hidden</A> -->z<SCRIPT>b()</SCRIPT></BODY>",
+         "BR [xz]"},
         // Comments drop their text; entities give their characters, nbsp a space.
         {"<COMMENT>gone</COMMENT>x&lt;&nbsp;&amp;&eacute;", "BR [x< &\xE9]"},
         // Text inside PRE stays preformatted inside any markup, stacked (CITE, CODE, A) or not.

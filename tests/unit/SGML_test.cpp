@@ -103,6 +103,8 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         // The byte that breaks a would-be end tag is text too, even a less-than sign.
         {"<LISTING>a<</LISTING>", "{LISTING}a<</LISTING>"},
         {"<PLAINTEXT><HTML></PLAINTEXT>z", "{PLAINTEXT}<HTML>{/PLAINTEXT}z"},
+        {"<script>if (a<b) document.write('</p>');</script>x", "{SCRIPT}if (a<b) document.write('</p>');{/SCRIPT}x"},
+        {"<STYLE>p > a { color: red }</style>", "{STYLE}p > a { color: red }{/STYLE}"},
         // Attributes: bare, unquoted, quoted with blanks, line ends and > inside.
         {"<A HREF=x NAME='y z'>", "{A HREF=\"x\" NAME=\"y z\"}"},
         {"<INPUT CHECKED>", "{INPUT CHECKED}"},
@@ -129,9 +131,15 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         {"<BR></BR>x", "{BR}x"},
         {"<UL><EM>a</UL></EM>", "{UL}{EM}a{/UL}{/EM}"},
         {"</B>", "{/B}"},
-        // A comment is skipped up to its first >.
-        {"<!-- a > b -->c", " b -->c"},
-        {"<!DOCTYPE html>x", "x"},
+        // A comment runs from <!-- to the next -->, markup and all; other declarations end at
+        // their first >.
+        {"<!-- a > b -->c", "c"},
+        {"<!-- <A HREF=x>link</A> -- > - -->y", "y"},
+        {"<!---->z<!--a--->b", "zb"},
+        {"<!-->x-->y", "y"},
+        {"<!-- not closed <B>x", ""},
+        {"<!DOCTYPE html>x<!-x>y<!>z", "xyz"},
+        {"<!--[if IE]><P>old<![endif]-->new", "new"},
         // Elements still open at the end get no end.
         {"<UL><LI>x", "{UL}{LI}x"},
         // Data ending inside a tag or entity leaves that part unprocessed.
@@ -244,7 +252,7 @@ TEST_F(SGMLTest, AbortEndsTheTargetWithTheError) {
 }
 
 TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
-    ASSERT_EQ(86, HTML_dtd.number_of_tags);
+    ASSERT_EQ(88, HTML_dtd.number_of_tags);
     ASSERT_EQ(129, HTML_dtd.number_of_entities);
     struct Named {
         int number;
@@ -256,7 +264,7 @@ TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
         {HTML_IMG, "IMG"},       {HTML_INPUT, "INPUT"}, {HTML_LISTING, "LISTING"}, {HTML_MENU, "MENU"},
         {HTML_OL, "OL"},         {HTML_PRE, "PRE"},     {HTML_RENDER, "RENDER"}, {HTML_REMOVED, "REMOVED"},
         {HTML_SELECT, "SELECT"}, {HTML_TITLE, "TITLE"}, {HTML_UL, "UL"},       {HTML_XMP, "XMP"},
-        {HTML_META, "META"},
+        {HTML_META, "META"},     {HTML_SCRIPT, "SCRIPT"}, {HTML_STYLE, "STYLE"},
     };
     for (const Named &e : elements) EXPECT_STREQ(e.name, HTML_dtd.tags[e.number].name);
 
