@@ -80,6 +80,8 @@ struct HTMLStream : HTMarkupSink {
     int requested_style;
     int style_in_effect;
 
+    int cells;  // cells begun in the current table row
+
     StackEntry stack[HTML_MAX_NESTING];
     int depth;    // entries in use, the base entry included
     int open[TEXT_MODES];  // entries on the stack by the way they treat text
@@ -481,6 +483,23 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         HTDocument_beginTextArea(Applied(me), val(HTML_TEXTAREA_COLS), val(HTML_TEXTAREA_NAME),
                                  val(HTML_TEXTAREA_ROWS));
         break;
+    // Tables without table layout: a table is a paragraph of its own, each row a line, its
+    // cells apart by a tab stop, its caption a line.
+    case HTML_TABLE:
+        HTDocument_paragraph(Applied(me));
+        me->cells = 0;
+        break;
+    case HTML_TR:
+        HTDocument_lineBreak(Applied(me));
+        me->cells = 0;
+        break;
+    case HTML_TD:
+    case HTML_TH:
+        if (me->cells++ > 0) HTDocument_appendTab(Applied(me));
+        break;
+    case HTML_CAPTION:
+        HTDocument_lineBreak(Applied(me));
+        break;
     case HTML_TITLE:
         me->title.size = me->title_utf8.size = 0;
         me->title_decoder = HTUtf8Decoder{};
@@ -568,6 +587,14 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
     case HTML_PRE:
     case HTML_XMP:
         if (me->prefix) HTDocument_appendText(Document(me), me->prefix);
+        RequestStyle(me, me->stack[me->depth - 1].style);
+        break;
+    case HTML_TABLE:
+        HTDocument_paragraph(Applied(me));
+        RequestStyle(me, me->stack[me->depth - 1].style);
+        break;
+    case HTML_CAPTION:
+        HTDocument_lineBreak(Applied(me));
         RequestStyle(me, me->stack[me->depth - 1].style);
         break;
     default:

@@ -8,6 +8,11 @@
 // The open-element stack holds only elements with content (never EMPTY or CHARACTER ones), and
 // an end tag closes an element only when it is the one on top.
 //
+// Pages leave the end tags of table rows and cells out, so those are implied: a cell ends at
+// the next cell or row of its table, a row at the next row, and every part of a table at the
+// end of the table or of the part that holds it. Without that every cell would nest in the
+// one before it. The parts are found by name, so any element table may have them or not.
+//
 // A comment runs from "<!--" to the next "-->", whatever it holds: pages comment out whole
 // stretches of markup. Any other "<!" declaration is skipped to its first ">".
 //
@@ -101,6 +106,9 @@ struct Parser : HTSink {
     // power of two slots, at most a quarter of them used).
     int *tag_slots;
     unsigned tag_mask;
+
+    // The element numbers of the table parts, -1 when the element table has none.
+    int table, caption, row, cell, header_cell;
 };
 
 // Letters and digits, looked up: the token loops test every byte of every name with it.
@@ -231,6 +239,16 @@ int FindElement(Parser *me) {
     }
 }
 
+// The number of the element with the upper-case name, or -1.
+int ElementNamed(const Parser *me, const char *name) {
+    const HTTag *tags = me->dtd->tags;
+    for (unsigned i = HashName(name) & me->tag_mask;; i = (i + 1) & me->tag_mask) {
+        int slot = me->tag_slots[i];
+        if (slot == 0) return -1;
+        if (CompareNames(name, tags[slot - 1].name) == 0) return slot - 1;
+    }
+}
+
 // Looks the token up as an entity name, letter case included.
 int FindEntity(Parser *me) {
     const char *const *names = me->dtd->entity_names;
@@ -289,7 +307,54 @@ void Push(Parser *me, int element) {
 
 // ---- elements ----
 
+// Ends the elements above stack position at and the one there, innermost first.
+void CloseDownTo(Parser *me, int at) {
+    while (me->open_depth > at) {
+        int element = me->open[--me->open_depth];
+        NoteTop(me);
+        me->actions.end_element(me->target, element);
+    }
+}
+
+// The stack position of the innermost open a or b inside the innermost open table (or
+// anywhere, when no table is open), or -1.
+int OpenInTable(const Parser *me, int a, int b) {
+    for (int at = me->open_depth - 1; at >= 0; --at) {
+        int element = me->open[at];
+        if (element == a || element == b) return at;
+        if (element == me->table) return -1;
+    }
+    return -1;
+}
+
+// The parts of a table that a start of element ends.
+void CloseImpliedParts(Parser *me, int element) {
+    if (element < 0 || me->table < 0) return;
+    int at = -1;
+    if (element == me->cell || element == me->header_cell) {
+        at = OpenInTable(me, me->cell, me->header_cell);
+    } else if (element == me->row) {
+        at = OpenInTable(me, me->row, -1);
+        if (at < 0) at = OpenInTable(me, me->cell, me->header_cell);
+    }
+    if (at >= 0) CloseDownTo(me, at);
+}
+
+// Where an end tag of a table part that is not on top finds its element, or -1.
+int OpenTablePart(const Parser *me, int element) {
+    if (element < 0) return -1;
+    if (element == me->table) {
+        for (int at = me->open_depth - 1; at >= 0; --at)
+            if (me->open[at] == element) return at;
+        return -1;
+    }
+    if (element == me->row || element == me->cell || element == me->header_cell || element == me->caption)
+        return OpenInTable(me, element, -1);
+    return -1;
+}
+
 void StartElement(Parser *me) {
+    CloseImpliedParts(me, me->tag_number);
     me->actions.start_element(me->target, me->tag_number, me->present, me->value);
     if (me->tag->contents != SGML_EMPTY && me->tag->contents != SGML_CHARACTER) Push(me, me->tag_number);
 }
@@ -301,7 +366,11 @@ void EndElement(Parser *me, int element) {
         me->actions.end_element(me->target, element);
         return;
     }
-    if (me->open_depth == 0 || me->open[me->open_depth - 1] != element) return;
+    if (me->open_depth == 0 || me->open[me->open_depth - 1] != element) {
+        int at = OpenTablePart(me, element);
+        if (at >= 0) CloseDownTo(me, at);
+        return;
+    }
     --me->open_depth;
     NoteTop(me);
     me->actions.end_element(me->target, element);
@@ -799,6 +868,11 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
             i = (i + 1) & me->tag_mask;
         if (me->tag_slots[i] == 0) me->tag_slots[i] = t + 1;
     }
+    me->table = ElementNamed(me, "TABLE");
+    me->caption = ElementNamed(me, "CAPTION");
+    me->row = ElementNamed(me, "TR");
+    me->cell = ElementNamed(me, "TD");
+    me->header_cell = ElementNamed(me, "TH");
     const char *const *entity_table = dtd->entity_names;
     SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; },
                 CompareNames);

@@ -140,6 +140,10 @@ TEST_F(HTMLTest, TurnsPagesIntoDocuments) {
          "BR FB(http://h/dir/q.cgi,3) F11(n) FE"},
         {"<FORM><SELECT NAME=s><OPTION>one</SELECT><TEXTAREA NAME=t>a\nb</TEXTAREA></FORM>",
          "BR FB(http://h/dir/page.html,1) F15(s) F17(t) FE"},
+        // Tables: a paragraph of their own, a line per row and per caption, cells apart by a
+        // tab, with no white space at either side of the tab.
+        {"a<TABLE><CAPTION>Cap</CAPTION><TR><TD>1<TD> two </TD><TH>3<TR><TD>4</TABLE>b",
+         "BR [a] VS BR [Cap] BR BR [1] TAB [two] TAB [3] BR [4] VS [b]"},
         // Style sheets, scripts and comments show nothing.
         {"<HEAD><STYLE>body { margin: 0 }</STYLE><SCRIPT>var a = 1;</SCRIPT></HEAD>"
          "<BODY>x<!-- <A HREF=y>hidden</A> -->z<SCRIPT>b()</SCRIPT></BODY>",

@@ -127,6 +127,15 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         {"<UL>a</>b</>c", "{UL}a{/UL}bc"},
         {"</>x", "x"},
         {"<A>x</A junk>y", "{A}x{/A}y"},
+        // Table parts end where the next part or the table's end implies it.
+        {"<TABLE><TR><TD>a<TD>b<TR><TH>c</TABLE>x",
+         "{TABLE}{TR}{TD}a{/TD}{TD}b{/TD}{/TR}{TR}{TH}c{/TH}{/TR}{/TABLE}x"},
+        {"<TABLE><TR><TD><A HREF=u>l<UL>m</TD><TD>n</TD></TR></TABLE>",
+         "{TABLE}{TR}{TD}{A HREF=\"u\"}l{UL}m{/UL}{/A}{/TD}{TD}n{/TD}{/TR}{/TABLE}"},
+        {"<TABLE><TR><TD><TABLE><TR><TD>i</TABLE><TD>o</TABLE>",
+         "{TABLE}{TR}{TD}{TABLE}{TR}{TD}i{/TD}{/TR}{/TABLE}{/TD}{TD}o{/TD}{/TR}{/TABLE}"},
+        {"<TD>a<TD>b<TR>c", "{TD}a{/TD}{TD}b{/TD}{TR}c"},
+        {"</TABLE>x</TD>y", "xy"},
         // EMPTY elements have no end; CHARACTER elements pass start and end at once.
         {"<BR></BR>x", "{BR}x"},
         {"<UL><EM>a</UL></EM>", "{UL}{EM}a{/UL}{/EM}"},
