@@ -326,7 +326,7 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     EXPECT_EQ(0, program.Close());
 }
 
-// nginx names the charset of these replies (UTF-8 or ISO-8859-1), the pages do not: the
+// nginx names the charset of these replies (UTF-8 or ISO-8859-1), or a page's META does: the
 // window shows the same characters in its code page either way (the arrow it lacks as '?'),
 // in the title and in the text that Copy takes.
 TEST_F(Browse, LivePagesWithACharsetInTheirReplyShowTheirCharacters) {
@@ -343,6 +343,8 @@ TEST_F(Browse, LivePagesWithACharsetInTheirReplyShowTheirCharacters) {
         {"/utf-8/plain.txt", "Untitled", utf8, nullptr},
         {"/latin-1/page.html", "Caf\xe9 \xbd Latin-1", latin1, nullptr},
         {"/latin-1/plain.txt", "Untitled", latin1, nullptr},
+        // No charset in the reply: the page's META says UTF-8, after its title.
+        {"/meta-utf-8.html", "Caf\xe9 \x97 META", utf8, nullptr},
     };
     Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
     HWND frame = program.Frame();
@@ -353,14 +355,17 @@ TEST_F(Browse, LivePagesWithACharsetInTheirReplyShowTheirCharacters) {
         OpenUrl(program, frame, peers_.Nginx(c.path));
         HWND doc = gui::WaitForDocument(frame, c.title, kLoad);
         ASSERT_NE(nullptr, doc) << c.path;
-        PostMessageA(frame, WM_COMMAND, 13, 0);  // Copy
+        // Copy until the clipboard holds the page: one asked for the moment the title shows may
+        // come too early.
         std::string text;
         EXPECT_TRUE(WaitUntil(
             [&] {
+                PostMessageA(frame, WM_COMMAND, 13, 0);
+                gui::Wait(300);
                 text = gui::Clipboard();
                 return text.find(c.text) != std::string::npos;
             },
-            5000))
+            8000))
             << c.path << ": " << text;
         if (c.shot) {
             // The page as the user sees it: dark text on the page, kept for a look.
