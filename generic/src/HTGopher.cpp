@@ -250,10 +250,12 @@ class Page {
         Text(text);
         Finish(element);
     }
-    // A line of text on its own, not a link.
+    // A line of text that leads nowhere: an item of its own, lined up with the links.
     void Line(const std::string &text) {
+        Start(HTML_LI);
+        Text("        ");
         Text(text);
-        Start(HTML_BR);
+        Text("\n");
     }
     void Anchor(const std::string &href, const std::string &title) {
         char present[HTML_A_ATTRIBUTES] = {};
