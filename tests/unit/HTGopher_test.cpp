@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <string>
@@ -460,6 +461,17 @@ TEST_F(GopherPeers, AMenuInTheWindowLinksToGopherAddresses) {
     ASSERT_GE(links.size(), 2u);
     EXPECT_EQ(std::make_pair(At(Gophernicus(), "/h/page.html"), std::string("A page")), links[0]);
     EXPECT_EQ(std::make_pair(At(Gophernicus(), "/0/about.txt"), std::string("About this tree")), links[1]);
+    // Every line is a list item of its own, the information lines too, even right after a link.
+    std::vector<std::string> items;
+    for (int32_t i = 0; i >= 0; i = d->elements[i].next) {
+        const HTElement &e = d->elements[i];
+        if (e.kind == ELEMENT_ITEM_BEGIN) items.emplace_back();
+        if (e.kind == ELEMENT_TEXT && !items.empty())
+            items.back() = Squeezed(items.back() + " " + std::string(HTElement_text(d, &e), e.text_length));
+    }
+    for (const std::string &item : {std::string("Vorlan test tree"), std::string("Welcome to the test tree."),
+                                     std::string("A page"), std::string("Port zero"), std::string(67, '_')})
+        EXPECT_NE(items.end(), std::find(items.begin(), items.end(), item)) << item;
     Plan_free(plan);
 }
 
