@@ -136,19 +136,9 @@ class GopherPeers : public StreamTest {
 
     // A request whose output is a recording sink taking anything: menus and answers arrive as
     // the HTML generator writes them, documents as they came.
-    static Request Recorded(Record *record) {
-        Request r(HTRequest_new());
-        r->output_format = WWW_ANY();
-        r->output_stream = NewRecordingSink(record);
-        return r;
-    }
+    static Request Recorded(Record *record) { return RecordedRequest(record); }
     // Runs the Gopher load routine itself on an address.
-    static int Load(HTRequest *r, const std::string &address) {
-        r->anchor = HTAnchor_parent(HTAnchor_findAddress(address.c_str()));
-        HTAnchor_setPhysical(r->anchor, address.c_str());
-        if (!r->method) r->method = METHOD_GET;
-        return HTLoadGopher(r);
-    }
+    static int Load(HTRequest *r, const std::string &address) { return LoadDirectly(HTLoadGopher, r, address); }
     // Loads address and returns what was written; fails the test unless the load succeeded.
     static std::string Page(const std::string &address) {
         Record record;
