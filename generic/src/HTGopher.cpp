@@ -48,6 +48,8 @@ const char kSelectorSafe[] =
 // Host names servers put on lines that lead nowhere: information lines and error texts.
 const char *const kPseudoHosts[] = {"error.host", "null.host", "fake", "(NULL)"};
 
+// A string the library allocated, taken over. Null means memory ran out (already reported),
+// which ends the load like any other allocation failure.
 std::string Take(char *s) {
     if (!s) throw std::bad_alloc();
     std::string copy(s);
