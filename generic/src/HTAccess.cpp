@@ -17,6 +17,7 @@
 #include "HTAssoc.h"
 #include "HTBounded.h"
 #include "HTFile.h"
+#include "HTGopher.h"
 #include "HTInit.h"
 #include "HTParse.h"
 #include "HTString.h"
@@ -36,6 +37,7 @@ HTLoadContext *g_context = nullptr;
 // list. The network clients take their places before "file" as they arrive: "ftp", "news",
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
+    &HTGopher,
     &HTTP,
     &HTFile,
     &HTTelnet,
