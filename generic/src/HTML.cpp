@@ -132,7 +132,6 @@ HTDocHandle Document(HTMLStream *me) {
 
 // ---- characters ----
 
-
 TextMode ModeOfElement(int element) {
     switch (element) {
     case HTML_COMMENT:
@@ -430,8 +429,7 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
     case HTML_HR:
         HTDocument_appendRule(Applied(me));
         break;
-    case HTML_IMG:
-    {
+    case HTML_IMG: {
         const char *text = val(HTML_IMG_ALT);
         char *alt = text ? Decoded(me, text, strlen(text), "HTML_new") : nullptr;
         HTDocument_appendImage(Applied(me), val(HTML_IMG_SRC), val(HTML_IMG_ALIGN), has(HTML_IMG_ISMAP), alt);

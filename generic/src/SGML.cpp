@@ -223,14 +223,8 @@ inline uint32_t HashName(const char *name) {
     return h;
 }
 
-// Looks the token up as an element name, ignoring case (the token is folded in place).
-int FindElement(Parser *me) {
-    char *name = TokenText(me);
-    uint32_t h = 2166136261u;
-    for (char *s = name; *s; ++s) {
-        *s = static_cast<char>(Upper(static_cast<unsigned char>(*s)));
-        h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
-    }
+// The number of the element with the upper-case name and its hash, or -1.
+int ElementWithHash(const Parser *me, const char *name, uint32_t h) {
     const HTTag *tags = me->dtd->tags;
     for (unsigned i = h & me->tag_mask;; i = (i + 1) & me->tag_mask) {
         int slot = me->tag_slots[i];
@@ -239,14 +233,17 @@ int FindElement(Parser *me) {
     }
 }
 
-// The number of the element with the upper-case name, or -1.
-int ElementNamed(const Parser *me, const char *name) {
-    const HTTag *tags = me->dtd->tags;
-    for (unsigned i = HashName(name) & me->tag_mask;; i = (i + 1) & me->tag_mask) {
-        int slot = me->tag_slots[i];
-        if (slot == 0) return -1;
-        if (CompareNames(name, tags[slot - 1].name) == 0) return slot - 1;
+int ElementNamed(const Parser *me, const char *name) { return ElementWithHash(me, name, HashName(name)); }
+
+// Looks the token up as an element name, ignoring case (the token is folded in place).
+int FindElement(Parser *me) {
+    char *name = TokenText(me);
+    uint32_t h = 2166136261u;
+    for (char *s = name; *s; ++s) {
+        *s = static_cast<char>(Upper(static_cast<unsigned char>(*s)));
+        h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
     }
+    return ElementWithHash(me, name, h);
 }
 
 // Looks the token up as an entity name, letter case included.
@@ -437,8 +434,12 @@ bool PutEntityOrText(Parser *me, char c) {
     return c == ';';
 }
 
+// The value of a digit in base 10 or 16, or -1.
 int DigitValue(char c, int base) {
-    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : base;
     return v < base ? v : -1;
 }
 
