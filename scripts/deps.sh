@@ -13,7 +13,7 @@ packages=(
   # the HTTP client's test servers
   nginx tinyproxy
   # servers the tests start
-  python3-pyftpdlib
+  python3-pyftpdlib vsftpd
 )
 
 missing=()
@@ -27,4 +27,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq "${missing[@]}" >&2
+  # The tests start vsftpd themselves, on loopback; the package's own service would offer
+  # local-user logins on port 21 of every interface, so it is stopped and left disabled.
+  if [[ " ${missing[*]} " == *" vsftpd "* ]] && command -v systemctl >/dev/null 2>&1; then
+    $SUDO systemctl disable --now vsftpd >/dev/null 2>&1 || true
+  fi
 fi
