@@ -10,28 +10,13 @@
 # never runs it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-5}
 work=$root/build/bench/ftp
-bytes=${BENCH_BYTES:-200000000}
 mkdir -p "$work"
-
-cd "$root"
-cmake --preset native >/dev/null
-cmake --build --preset native -j 2 --target pxdump >/dev/null
-pxdump=$root/build/native/tools/pxdump/pxdump
-
 peers=$work/peers
-trap '"$root/tests/peers/ftp-peers" stop "$peers" >/dev/null 2>&1 || true; rm -f "$work"/out.*' EXIT
-VORLAN_FTP_LARGE_BYTES=$bytes "$root/tests/peers/ftp-peers" start "$peers" >/dev/null
+trap '"$root/tests/peers/ftp-peers" stop "$peers" >/dev/null 2>&1 || true' EXIT
+VORLAN_FTP_LARGE_BYTES=${BENCH_BYTES:-200000000} "$root/tests/peers/ftp-peers" start "$peers" >/dev/null
 # shellcheck disable=SC1091
 . "$peers/ports.env"
 [ "$VSFTPD_PORT" != 0 ] || { echo "bench: vsftpd did not run (it needs root)" >&2; exit 1; }
-url=ftp://127.0.0.1:$VSFTPD_PORT/pub/large.bin
-
-"$pxdump" -o "$work/out.pxdump" "$url"
-curl -s -o "$work/out.curl" "$url"
-cmp "$SITE/anon/pub/large.bin" "$work/out.pxdump" || { echo "bench: pxdump saved other bytes" >&2; exit 1; }
-cmp "$SITE/anon/pub/large.bin" "$work/out.curl" || { echo "bench: curl saved other bytes" >&2; exit 1; }
-
-/usr/bin/python3 "$root/bench/download-race.py" "FTP download from vsftpd" "$runs" "$bytes" \
-  "$pxdump" "$url" "$work"
+/usr/bin/python3 "$root/bench/download-race.py" "FTP download from vsftpd" "${1:-5}" \
+  "ftp://127.0.0.1:$VSFTPD_PORT/pub/large.bin" "$SITE/anon/pub/large.bin" "$work"

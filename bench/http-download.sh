@@ -9,26 +9,12 @@
 # build/bench/http, stopping it on the way out. Not a test: scripts/test.sh never runs it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-5}
 work=$root/build/bench/http
-bytes=${BENCH_BYTES:-200000000}
 mkdir -p "$work"
-
-cd "$root"
-cmake --preset native >/dev/null
-cmake --build --preset native -j 2 --target pxdump >/dev/null
-pxdump=$root/build/native/tools/pxdump/pxdump
-
 peers=$work/peers
-trap '"$root/tests/peers/http-peers" stop "$peers" >/dev/null 2>&1 || true; rm -f "$work"/out.*' EXIT
-VORLAN_LARGE_FILE_BYTES=$bytes "$root/tests/peers/http-peers" start "$peers" >/dev/null
+trap '"$root/tests/peers/http-peers" stop "$peers" >/dev/null 2>&1 || true' EXIT
+VORLAN_LARGE_FILE_BYTES=${BENCH_BYTES:-200000000} "$root/tests/peers/http-peers" start "$peers" >/dev/null
 # shellcheck disable=SC1091
 . "$peers/ports.env"
-url=http://127.0.0.1:$NGINX_PORT/large.bin
-
-"$pxdump" -o "$work/out.pxdump" "$url"
-curl -s -o "$work/out.curl" "$url"
-cmp "$SITE/large.bin" "$work/out.pxdump" || { echo "bench: pxdump saved other bytes" >&2; exit 1; }
-cmp "$SITE/large.bin" "$work/out.curl" || { echo "bench: curl saved other bytes" >&2; exit 1; }
-
-/usr/bin/python3 "$root/bench/download-race.py" "HTTP download from nginx" "$runs" "$bytes" "$pxdump" "$url" "$work"
+/usr/bin/python3 "$root/bench/download-race.py" "HTTP download from nginx" "${1:-5}" \
+  "http://127.0.0.1:$NGINX_PORT/large.bin" "$SITE/large.bin" "$work"

@@ -3,8 +3,7 @@
 //
 // CTest starts the servers once (fixture "ftp_peers") and names their folder in
 // VORLAN_FTP_PEERS; every test that reads their logs holds the lock of the same name, so no
-// other test's commands come between. A native test program started by hand without it starts
-// its own servers and stops them when it ends.
+// other test's commands come between.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "PeerFolder.h"
 
 namespace ftppeers {
 
@@ -26,36 +27,8 @@ struct Ports {
     bool ok() const { return fixture && blackHole; }
 };
 
-#ifndef _WIN32
-struct OwnServers {
-    std::string dir;
-    ~OwnServers() {
-        if (dir.empty()) return;
-        std::string stop = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/ftp-peers stop " + dir +
-                           " >/dev/null 2>&1";
-        if (std::system(stop.c_str()) != 0) std::fprintf(stderr, "ftp-peers stop failed\n");
-    }
-};
-#endif
-
 // The peers' folder as a Unix path.
-inline std::string Folder() {
-    if (const char *dir = std::getenv("VORLAN_FTP_PEERS")) return dir;
-#ifndef _WIN32
-    static OwnServers own;
-    if (own.dir.empty()) {
-        char pattern[] = "/tmp/vorlan-ftp-peers.XXXXXX";
-        if (!mkdtemp(pattern)) return "";
-        std::string start = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/ftp-peers start " +
-                            pattern + " >/dev/null";
-        if (std::system(start.c_str()) != 0) return "";
-        own.dir = pattern;
-    }
-    return own.dir;
-#else
-    return "";
-#endif
-}
+inline std::string Folder() { return peerfolder::Folder("VORLAN_FTP_PEERS", "ftp-peers"); }
 
 // A file of the peers' folder as this program opens it.
 inline std::string Path(const std::string &relative) {

@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "PeerFolder.h"
+
 namespace peers {
 
 struct Ports {
@@ -22,36 +24,7 @@ struct Ports {
     bool ok() const { return nginx && proxy && fixture; }
 };
 
-#ifndef _WIN32
-// Servers started by this program itself, stopped when it exits.
-struct OwnServers {
-    std::string dir;
-    ~OwnServers() {
-        if (dir.empty()) return;
-        std::string stop = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/http-peers stop " + dir +
-                           " >/dev/null 2>&1";
-        if (std::system(stop.c_str()) != 0) std::fprintf(stderr, "http-peers stop failed\n");
-    }
-};
-#endif
-
-inline std::string Folder() {
-    if (const char *dir = std::getenv("VORLAN_PEERS")) return dir;
-#ifndef _WIN32
-    static OwnServers own;
-    if (own.dir.empty()) {
-        char pattern[] = "/tmp/vorlan-peers.XXXXXX";
-        if (!mkdtemp(pattern)) return "";
-        std::string start = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/http-peers start " +
-                            pattern + " >/dev/null";
-        if (std::system(start.c_str()) != 0) return "";
-        own.dir = pattern;
-    }
-    return own.dir;
-#else
-    return "";
-#endif
-}
+inline std::string Folder() { return peerfolder::Folder("VORLAN_PEERS", "http-peers"); }
 
 // The ports of the running servers; ok() is false when none run.
 inline const Ports &Get() {

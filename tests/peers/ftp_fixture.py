@@ -34,10 +34,8 @@ SIGTERM. Loopback only.
 import argparse
 import asynchat
 import itertools
-import json
 import logging
 import os
-import signal
 import socket
 import sys
 import threading
@@ -46,20 +44,12 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import ThreadedFTPServer
 
+from peer_common import Log, publish_ports, wait_for_the_end
+
 QUIRKS = ("drop421", "drop", "always421", "pasv-range", "pasv-zero", "pasv-short",
           "pasv-elsewhere", "byte255", "long-reply", "slow-login", "slow",
           "fail226")
 IDLE_TIMEOUT = 120
-
-
-class Log:
-    def __init__(self, path):
-        self.path = path
-        self.lock = threading.Lock()
-
-    def write(self, record):
-        with self.lock, open(self.path, "a", encoding="utf-8") as f:
-            f.write(json.dumps(record) + "\n")
 
 
 class SlowDTP(ThrottledDTPHandler):
@@ -198,15 +188,9 @@ def main():
     hole, fillers, hole_port = black_hole()
 
     ports = {"fixture": server.socket.getsockname()[1], "black_hole": hole_port}
-    tmp = os.path.join(args.dir, "ports.json.tmp")
-    with open(tmp, "w", encoding="utf-8") as f:
-        json.dump(ports, f)
-    os.replace(tmp, os.path.join(args.dir, "ports.json"))
+    publish_ports(args.dir, ports)
 
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *a: stop.set())
-    signal.signal(signal.SIGINT, lambda *a: stop.set())
-    stop.wait(args.lifetime)
+    wait_for_the_end(args.lifetime)
     server.close_all()
     for s in fillers + [hole]:
         s.close()
