@@ -13,7 +13,11 @@ packages=(
   # the HTTP client's test servers
   nginx tinyproxy
   # servers the tests start
-  python3-pyftpdlib vsftpd
+  python3-pyftpdlib
+  # the FTP client's test servers
+  vsftpd
+  # the Gopher client's test servers (gophernicus runs per connection under socat)
+  gophernicus pygopherd socat
 )
 
 missing=()

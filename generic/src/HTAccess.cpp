@@ -18,6 +18,7 @@
 #include "HTBounded.h"
 #include "HTFTP.h"
 #include "HTFile.h"
+#include "HTGopher.h"
 #include "HTInit.h"
 #include "HTParse.h"
 #include "HTString.h"
@@ -38,6 +39,7 @@ HTLoadContext *g_context = nullptr;
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
     &HTFTP,
+    &HTGopher,
     &HTTP,
     &HTFile,
     &HTTelnet,

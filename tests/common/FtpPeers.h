@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "PeerFolder.h"
+#include "Peers.h"
 
 namespace ftppeers {
 
@@ -28,7 +29,7 @@ struct Ports {
 };
 
 // The peers' folder as a Unix path.
-inline std::string Folder() { return peerfolder::Folder("VORLAN_FTP_PEERS", "ftp-peers"); }
+inline std::string Folder() { return peers::ServersFolder("VORLAN_FTP_PEERS", "ftp-peers"); }
 
 // A file of the peers' folder as this program opens it.
 inline std::string Path(const std::string &relative) {
@@ -49,18 +50,12 @@ inline std::string ReadAll(const std::string &path) {
 inline const Ports &Get() {
     static Ports ports;
     if (ports.ok()) return ports;
-    std::istringstream in(ReadAll(Path("ports.env")));
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string name = line.substr(0, eq), value = line.substr(eq + 1);
-        if (name == "VSFTPD_PORT") ports.vsftpd = std::atoi(value.c_str());
-        if (name == "VSFTPD_IDLE_PORT") ports.vsftpdIdle = std::atoi(value.c_str());
-        if (name == "FIXTURE_PORT") ports.fixture = std::atoi(value.c_str());
-        if (name == "BLACK_HOLE_PORT") ports.blackHole = std::atoi(value.c_str());
-        if (name == "SITE") ports.site = value;
-    }
+    std::map<std::string, std::string> values = peers::PortsFile(Folder());
+    ports.vsftpd = std::atoi(values["VSFTPD_PORT"].c_str());
+    ports.vsftpdIdle = std::atoi(values["VSFTPD_IDLE_PORT"].c_str());
+    ports.fixture = std::atoi(values["FIXTURE_PORT"].c_str());
+    ports.blackHole = std::atoi(values["BLACK_HOLE_PORT"].c_str());
+    ports.site = values["SITE"];
     std::istringstream login(ReadAll(Path("local-user")));
     login >> ports.user >> ports.password;
     return ports;

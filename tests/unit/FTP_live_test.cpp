@@ -70,22 +70,10 @@ class FTPLive : public StreamTest {
     // Skips the test when vsftpd could not run here (it needs root).
     bool NoVsftpd() const { return ftppeers::Get().vsftpd == 0; }
 
-    // A request whose output is a recording sink, whatever the content.
-    static Request Recorded(Record *record) {
-        Request r(HTRequest_new());
-        r->output_format = WWW_ANY();
-        r->output_stream = NewRecordingSink(record);
-        return r;
-    }
-    // Runs the FTP load routine itself on an address.
-    static int Load(HTRequest *r, const std::string &address) {
-        r->anchor = HTAnchor_parent(HTAnchor_findAddress(address.c_str()));
-        HTAnchor_setPhysical(r->anchor, address.c_str());
-        return HTLoadFTP(r);
-    }
+    static int Load(HTRequest *r, const std::string &address) { return LoadDirectly(HTLoadFTP, r, address); }
     // Loads address into a fresh recording sink; the sink is ended whatever happens.
     static int LoadInto(Record *record, const std::string &address) {
-        Request r = Recorded(record);
+        Request r = RecordedRequest(record);
         int status = Load(r.get(), address);
         if (r->output_stream) r->output_stream->isa->free(r->output_stream);  // never used
         r->output_stream = nullptr;
@@ -484,7 +472,7 @@ TEST_F(FTPLive, OtherHostsFileAddressesAreFetchedByFtp) {
     if (NoVsftpd()) GTEST_SKIP() << "vsftpd needs root";
     ftppeers::LogSince log = ftppeers::Vsftpd();
     Record record;
-    Request r = Recorded(&record);
+    Request r = RecordedRequest(&record);
     std::string address = "file://127.0.0.1:" + std::to_string(ftppeers::Get().vsftpd) + "/pub/readme.txt";
     EXPECT_EQ(1, HTLoadAbsolute(address.c_str(), r.get()));
     EXPECT_EQ(ftppeers::SiteFile("anon/pub/readme.txt"), record.bytes);
