@@ -39,7 +39,7 @@ def timed(argv):
 
 for label, argv in commands.items():
     timed(argv)
-    if not filecmp.cmp(served, argv[2], shallow=False):
+    if not filecmp.cmp(served, argv[-2], shallow=False):
         sys.exit(f"bench: {label} saved other bytes")
 
 mine, theirs = [], []
@@ -47,7 +47,7 @@ for _ in range(runs):
     mine.append(timed(commands["pxdump"]))
     theirs.append(timed(commands["curl"]))
 for argv in commands.values():
-    os.remove(argv[2])
+    os.remove(argv[-2])
 best = lambda xs, i: min(x[i] for x in xs)
 mb = os.path.getsize(served) / 1e6
 print(f"{title} of {mb:.0f} MB over loopback, best of {runs} runs")
