@@ -271,7 +271,7 @@ std::string AnonymousPassword() {
 
 // Finds or opens a logged-in control connection for the login and makes it the current one.
 // Returns its file number, or a negative status.
-int GetConnection(const Login &login) {
+int get_connection(const Login &login) {
     NET_sockaddr_in sin{};
     sin.sin_family = NET_AF_INET;
     sin.sin_port = NET_htons(kFtpPort);
@@ -419,7 +419,7 @@ int ReadNames(HTBTree *tree) {
 // Turns the name list on the data connection into a page of links, sorted by name without
 // regard to case, each relative to the listing's own address. HT_LOAD_DONE, or -1 when the
 // list could not be read or the final reply is not of class 2.
-int ReadDirectory(HTRequest *request, const std::string &rawPath) {
+int read_directory(HTRequest *request, const std::string &rawPath) {
     NameTree names;
     if (!names.tree) return -1;
     int status = ReadNames(names.tree);
@@ -483,7 +483,7 @@ int LoadFTP(HTRequest *request) {
     DataScope data;
     int status = -1;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int connection = GetConnection(login);
+        int connection = get_connection(login);
         if (connection < 0) return connection;
         status = Command("PASV");
         if (status == 2) break;
@@ -521,11 +521,14 @@ int LoadFTP(HTRequest *request) {
         c->binary = binary;
     }
 
+    // A file if RETR starts a transfer; else a directory if CWD accepts the path.
     status = Command("RETR", &path);
     if (status >= 0 && status != 1) {
         status = Command("CWD", &path);
-        if (status == 2) return (status = Command("NLST")) == 1 ? ReadDirectory(request, rawPath)
-                                                                 : Negated(status);
+        if (status == 2) {
+            status = Command("NLST");
+            return status == 1 ? read_directory(request, rawPath) : Negated(status);
+        }
     }
     if (status != 1) return Negated(status);
 
