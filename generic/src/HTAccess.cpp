@@ -18,6 +18,7 @@
 #include "HTBounded.h"
 #include "HTFile.h"
 #include "HTInit.h"
+#include "HTNews.h"
 #include "HTParse.h"
 #include "HTString.h"
 #include "HTTP.h"
@@ -36,6 +37,7 @@ HTLoadContext *g_context = nullptr;
 // list. The network clients take their places before "file" as they arrive: "ftp", "news",
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
+    &HTNews,
     &HTTP,
     &HTFile,
     &HTTelnet,
