@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -309,7 +310,14 @@ void WriteBodyLine(Page &page, const std::string &line) {
 
 enum Outcome { kComplete, kLost, kCancelled };
 
-Outcome ReadFailure() { return HTInterrupted ? kCancelled : kLost; }
+// Whether the user has cancelled. A cancel seen by the socket wrappers' wait ends the waiting
+// call without raising HTInterrupted, so the progress routine is asked too.
+bool Cancelled() {
+    if (!HTInterrupted && WAIT_Update(-1)) HTInterrupted = 1;
+    return HTInterrupted != 0;
+}
+
+Outcome ReadFailure() { return Cancelled() ? kCancelled : kLost; }
 
 // ---- the three kinds of page ----
 
@@ -622,7 +630,7 @@ int Connect(HTRequest *request) {
     }
     if (connected != 0) {
         if (fileNumber >= 0) HTConn_close(fileNumber);
-        if (HTInterrupted) return Unloaded(request, -1);
+        if (Cancelled()) return Unloaded(request, -1);
         char text[PREFS_NAME_SIZE + 80];
         HTBoundedFormat(text, sizeof text, "\nCould not access %s.\n\n (Check default WorldWideWeb NewsHost ?)\n",
                         g_server.host.c_str());
@@ -637,7 +645,7 @@ int Connect(HTRequest *request) {
     int status = Response(nullptr);
     if (status / 100 != 2) {
         CloseConnection();
-        if (HTInterrupted) return Unloaded(request, -1);
+        if (Cancelled()) return Unloaded(request, -1);
         return ServerError(request, "Can't read news info. News host %.20s responded: %.200s");
     }
     return 0;
@@ -647,8 +655,10 @@ int Connect(HTRequest *request) {
 
 void HTNews_closeConnection(void) { CloseConnection(); }
 
-int HTLoadNews(HTRequest *request) {
-    if (!request || !request->anchor) return -1;
+namespace {
+
+// The load itself; *made is the page once it exists.
+int Load(HTRequest *request, HTMarkupSink **made) {
     const char *physical = HTAnchor_physical(request->anchor);
     if (!physical) return Unloaded(request, -1);
     if (strncasecomp(physical, "news:", 5) == 0) physical += 5;
@@ -671,7 +681,7 @@ int HTLoadNews(HTRequest *request) {
         }
         int status = Response(target.command.c_str());
         if (status / 100 == 2) break;
-        if (HTInterrupted) {
+        if (Cancelled()) {
             CloseConnection();
             return Unloaded(request, -1);
         }
@@ -694,6 +704,7 @@ int HTLoadNews(HTRequest *request) {
     }
     // The stream owns the caller's output stream now and ends it with itself.
     request->output_stream = nullptr;
+    *made = sink;
 
     Page page(sink);
     Outcome outcome;
@@ -709,6 +720,7 @@ int HTLoadNews(HTRequest *request) {
         break;
     }
 
+    *made = nullptr;
     if (outcome == kComplete) {
         sink->isa->free(sink);
         return HT_LOAD_DONE;
@@ -722,4 +734,22 @@ int HTLoadNews(HTRequest *request) {
     }
     sink->isa->abort(sink, -1);
     return -1;
+}
+
+}  // namespace
+
+int HTLoadNews(HTRequest *request) {
+    if (!request || !request->anchor) return -1;
+    HTMarkupSink *page = nullptr;
+    try {
+        return Load(request, &page);
+    } catch (const std::bad_alloc &) {
+        ERR_OutOfMemory("HTNews", "HTLoadNews");
+        CloseConnection();
+        if (page) {
+            page->isa->abort(page, -1);
+            return -1;
+        }
+        return Unloaded(request, -1);
+    }
 }
