@@ -43,6 +43,7 @@ bool WaitUntil(const std::function<bool()> &done, int ms) {
 std::string CopiedText(HWND frame, const std::string &want) {
     std::string text;
     PostMessageA(frame, WM_COMMAND, 13, 0);
+    gui::Wait(300);  // reading the clipboard while the program fills it would make its Copy fail
     WaitUntil(
         [&] {
             text = gui::Clipboard();

@@ -51,10 +51,12 @@ def main():
                 or '<A HREF="news:many-3@vorlan.test">' not in html:
             problems.append("-o: status %d, saved %r %r" % (code, html[:300], err[:300]))
 
+        # (Under Wine the messages may come on either stream.)
         code, out, err = run(base + ["news:test.vorlan.nope"])
-        if code != 1 or "responded: 411" not in err \
-                or "The attempt to load 'news:test.vorlan.nope' failed." not in err:
-            problems.append("missing group: status %d, %r" % (code, err[:300]))
+        said = out + err
+        if code != 1 or "responded: 411" not in said \
+                or "The attempt to load 'news:test.vorlan.nope' failed." not in said:
+            problems.append("missing group: status %d, %r" % (code, said[:300]))
 
     for p in problems:
         print("pxdump_news: " + p)
