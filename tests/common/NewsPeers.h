@@ -6,10 +6,11 @@
 // ends.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <map>
 #include <string>
+
+#include "Peers.h"
 
 namespace newspeers {
 
@@ -19,54 +20,14 @@ struct Server {
     bool ok() const { return port != 0; }
 };
 
-#ifndef _WIN32
-// A server started by this program itself, stopped when it exits.
-struct OwnServer {
-    std::string dir;
-    ~OwnServer() {
-        if (dir.empty()) return;
-        std::string stop = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/news-peers stop " + dir +
-                           " >/dev/null 2>&1";
-        if (std::system(stop.c_str()) != 0) std::fprintf(stderr, "news-peers stop failed\n");
-    }
-};
-#endif
-
-inline std::string Folder() {
-    if (const char *dir = std::getenv("VORLAN_NEWS_PEERS")) return dir;
-#ifndef _WIN32
-    static OwnServer own;
-    if (own.dir.empty()) {
-        char pattern[] = "/tmp/vorlan-news.XXXXXX";
-        if (!mkdtemp(pattern)) return "";
-        std::string start = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/news-peers start " +
-                            pattern + " >/dev/null";
-        if (std::system(start.c_str()) != 0) return "";
-        own.dir = pattern;
-    }
-    return own.dir;
-#else
-    return "";
-#endif
-}
-
 // The running server; ok() is false when none runs.
 inline const Server &Get() {
     static Server server;
     if (server.ok()) return server;
-    std::string path = Folder() + "/ports.env";
-#ifdef _WIN32
-    path = "Z:" + path;
-#endif
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string name = line.substr(0, eq), value = line.substr(eq + 1);
-        if (name == "NNTP_PORT") server.port = std::atoi(value.c_str());
-        if (name == "INND_PID") server.inndPid = std::atoi(value.c_str());
-    }
+    std::map<std::string, std::string> values =
+        peers::PortsEnv(peers::ServersFolder("VORLAN_NEWS_PEERS", "news-peers"));
+    server.port = std::atoi(values["NNTP_PORT"].c_str());
+    server.inndPid = std::atoi(values["INND_PID"].c_str());
     return server;
 }
 

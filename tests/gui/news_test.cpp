@@ -30,21 +30,12 @@ std::string Settings() {
            "NNTP_Server=" + newspeers::Setting() + "\r\n";
 }
 
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (static_cast<int>(GetTickCount() - start) > ms) return false;
-        gui::Wait(30);
-    }
-    return true;
-}
-
 // The document's text as Copy puts it on the clipboard, once it holds want.
 std::string CopiedText(HWND frame, const std::string &want) {
     std::string text;
     PostMessageA(frame, WM_COMMAND, 13, 0);
     gui::Wait(300);  // reading the clipboard while the program fills it would make its Copy fail
-    WaitUntil(
+    gui::WaitUntil(
         [&] {
             text = gui::Clipboard();
             return text.find(want) != std::string::npos;
