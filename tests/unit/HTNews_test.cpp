@@ -93,35 +93,34 @@ class HTNewsServer : public StreamTest {
         StreamTest::TearDown();
     }
 
-    // The page of address as HTML text, loaded through the dispatcher; *ok is its answer.
-    static std::string Html(const std::string &address, int *ok = nullptr, Record *record = nullptr) {
-        Record own;
-        Record *r = record ? record : &own;
+    // Loads address as HTML text into record: through the dispatcher (its answer, 1 or 0), or
+    // with the news load routine itself (its status).
+    static int LoadInto(const std::string &address, Record *record, bool dispatched) {
         Request request(HTRequest_new());
         HTSetConversion(request->conversions, "text/html", "www/x-test-html", RecordingConverter, 1.0f,
                         0.0f, 0.0f);
         request->output_format = HTAtom_for("www/x-test-html");
-        ConverterRecord() = r;
-        int answer = HTLoadAbsolute(address.c_str(), request.get());
-        ConverterRecord() = nullptr;
-        if (ok) *ok = answer;
-        return r->bytes;
-    }
-
-    // The news load routine itself on address, into a recording sink of the caller's.
-    static int Load(const std::string &address, Record *record) {
-        Request request(HTRequest_new());
-        request->output_format = HTAtom_for("www/x-test-html");
-        HTSetConversion(request->conversions, "text/html", "www/x-test-html", RecordingConverter, 1.0f,
-                        0.0f, 0.0f);
         ConverterRecord() = record;
-        request->anchor = HTAnchor_parent(HTAnchor_findAddress(address.c_str()));
-        HTAnchor_setPhysical(request->anchor, address.c_str());
-        request->method = METHOD_GET;
-        int status = HTLoadNews(request.get());
+        int answer;
+        if (dispatched) {
+            answer = HTLoadAbsolute(address.c_str(), request.get());
+        } else {
+            request->anchor = HTAnchor_parent(HTAnchor_findAddress(address.c_str()));
+            HTAnchor_setPhysical(request->anchor, address.c_str());
+            request->method = METHOD_GET;
+            answer = HTLoadNews(request.get());
+        }
         ConverterRecord() = nullptr;
-        return status;
+        return answer;
     }
+    // The page of address as HTML text, loaded through the dispatcher; *ok is its answer.
+    static std::string Html(const std::string &address, int *ok = nullptr) {
+        Record record;
+        int answer = LoadInto(address, &record, true);
+        if (ok) *ok = answer;
+        return record.bytes;
+    }
+    static int Load(const std::string &address, Record *record) { return LoadInto(address, record, false); }
 };
 
 }  // namespace
