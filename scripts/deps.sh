@@ -14,6 +14,8 @@ packages=(
   nginx tinyproxy
   # servers the tests start
   python3-pyftpdlib
+  # the Gopher client's test servers (gophernicus runs per connection under socat)
+  gophernicus pygopherd socat
   # the news client's test server (tests/peers/news-peers runs its own copy)
   inn2
 )

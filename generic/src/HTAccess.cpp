@@ -17,6 +17,7 @@
 #include "HTAssoc.h"
 #include "HTBounded.h"
 #include "HTFile.h"
+#include "HTGopher.h"
 #include "HTInit.h"
 #include "HTNews.h"
 #include "HTParse.h"
@@ -38,6 +39,7 @@ HTLoadContext *g_context = nullptr;
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
     &HTNews,
+    &HTGopher,
     &HTTP,
     &HTFile,
     &HTTelnet,

@@ -25,7 +25,7 @@ inline const Server &Get() {
     static Server server;
     if (server.ok()) return server;
     std::map<std::string, std::string> values =
-        peers::PortsEnv(peers::ServersFolder("VORLAN_NEWS_PEERS", "news-peers"));
+        peers::PortsFile(peers::ServersFolder("VORLAN_NEWS_PEERS", "news-peers"));
     server.port = std::atoi(values["NNTP_PORT"].c_str());
     server.inndPid = std::atoi(values["INND_PID"].c_str());
     return server;

@@ -23,28 +23,28 @@ struct Ports {
 };
 
 #ifndef _WIN32
-// Servers started by this program itself with a peers script, stopped when it exits.
+// Servers this program started itself with a peers script, stopped when it exits.
 struct OwnServers {
     std::string script, dir;
     ~OwnServers() {
         if (dir.empty()) return;
-        std::string stop = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/" + script + " stop " + dir +
-                           " >/dev/null 2>&1";
+        std::string stop = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/" + script + " stop " +
+                           dir + " >/dev/null 2>&1";
         if (std::system(stop.c_str()) != 0) std::fprintf(stderr, "%s stop failed\n", script.c_str());
     }
 };
 #endif
 
-// The folder of the servers of a peers script (tests/peers/SCRIPT): the one CTest names in
-// the variable envName, or, natively, one this program starts on first use.
-inline std::string ServersFolder(const char *envName, const char *script) {
-    if (const char *dir = std::getenv(envName)) return dir;
+// The folder of the servers the peers script tests/peers/SCRIPT runs: the one variable names
+// (CTest sets it); natively, without it, servers this program starts itself.
+inline std::string ServersFolder(const char *variable, const char *script) {
+    if (const char *dir = std::getenv(variable)) return dir;
 #ifndef _WIN32
     static std::map<std::string, OwnServers> own;
     OwnServers &servers = own[script];
     if (servers.dir.empty()) {
-        char pattern[] = "/tmp/vorlan-peers.XXXXXX";
-        if (!mkdtemp(pattern)) return "";
+        std::string pattern = std::string("/tmp/vorlan-") + script + ".XXXXXX";
+        if (!mkdtemp(&pattern[0])) return "";
         std::string start = std::string(VORLAN_SOURCE_DIR) + "/tests/peers/" + script + " start " +
                             pattern + " >/dev/null";
         if (std::system(start.c_str()) != 0) return "";
@@ -53,18 +53,17 @@ inline std::string ServersFolder(const char *envName, const char *script) {
     }
     return servers.dir;
 #else
-    (void)script;
     return "";
 #endif
 }
 
-// The NAME=VALUE lines of the file ports.env in folder.
-inline std::map<std::string, std::string> PortsEnv(const std::string &folder) {
-    std::map<std::string, std::string> values;
+// The NAME=VALUE lines of the servers' ports.env in folder.
+inline std::map<std::string, std::string> PortsFile(const std::string &folder) {
     std::string path = folder + "/ports.env";
 #ifdef _WIN32
     path = "Z:" + path;
 #endif
+    std::map<std::string, std::string> values;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -80,7 +79,7 @@ inline std::string Folder() { return ServersFolder("VORLAN_PEERS", "http-peers")
 inline const Ports &Get() {
     static Ports ports;
     if (ports.ok()) return ports;
-    std::map<std::string, std::string> values = PortsEnv(Folder());
+    std::map<std::string, std::string> values = PortsFile(Folder());
     ports.nginx = std::atoi(values["NGINX_PORT"].c_str());
     ports.proxy = std::atoi(values["PROXY_PORT"].c_str());
     ports.fixture = std::atoi(values["FIXTURE_PORT"].c_str());

@@ -1,7 +1,8 @@
 // pxvorlan.exe browsing real pages, driven from outside under Wine: navigation against nginx
 // (cache, eviction, Back, Forward, Reload, fragments, failures), a trickling load cancelled by
 // Esc or by a close, keys in the URL field, Copy to the clipboard, access authorization through
-// the prompt dialog, images on request and image maps, and screenshots checked at known pixels. Every test here needs the HTTP peers ("Live").
+// the prompt dialog, images on request and image maps, and screenshots checked at known pixels. Every test here needs the HTTP peers ("Live"),
+// but the Gopher ones, which browse a menu of gophernicus (tests/peers/gopher-peers).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 #include <string>
 
+#include "../common/GopherPeers.h"
 #include "GuiDriver.h"
 
 using gui::Box;
@@ -528,5 +530,68 @@ TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
     EXPECT_LT(bits[0].x + 37, gifs[1].x);
     EXPECT_GE(bits[0].y, gifs[0].y);
     EXPECT_LE(bits[0].y + 11, gifs[0].y + 37);
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
+    const gopher_peers::Ports &ports = gopher_peers::Get();
+    ASSERT_TRUE(ports.ok()) << "no Gopher peers";
+    std::string settings = kSettings;
+    settings.replace(settings.find("Display Inline Images=no"), 24, "Display Inline Images=yes");
+    std::string dir = gui::MakeProgramDir("gopher-menu", settings.c_str());
+    const std::string menu = gopher_peers::Address(ports.gophernicus, "/");
+    Program program(dir, "-nosplash " + menu);
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Untitled", kLoad);
+    ASSERT_NE(nullptr, doc);
+    EXPECT_EQ(menu, gui::UrlField(frame));
+
+    // Copy gives the menu as text: its items, and its information lines as text of their own.
+    PostMessageA(frame, WM_COMMAND, 13, 0);
+    std::string text;
+    ASSERT_TRUE(gui::WaitUntil([&] {
+        text = gui::Clipboard();
+        return text.find("Port zero") != std::string::npos;
+    }, 5000)) << text;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        line.erase(0, line.find_first_not_of(" \t"));
+        lines.push_back(line);
+    }
+    for (const char *item : {"Select one of:", "Vorlan test tree", "Welcome to the test tree.", "A page",
+                             "About this tree", "A picture", "Search the tree", "A terminal", "Port zero"})
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), item)) << item << " in " << text;
+
+    // The first thing in the link colour is the first item, "A page": a click there follows it.
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    gui::Wait(400);
+    gui::Image shot = gui::Screenshot("gopher-menu");
+    ASSERT_TRUE(shot.Valid());
+    RECT area;
+    GetWindowRect(doc, &area);
+    POINT link = {-1, -1};
+    for (int y = area.top; link.y < 0 && y < area.bottom - 20; ++y)
+        for (int x = area.left; x < area.right - 20; ++x)
+            if (shot.At(x, y) == RGB(0, 0, 255)) {
+                link = {x + 4, y + 4};
+                break;
+            }
+    ASSERT_GE(link.y, 0) << "no link on the screen";
+    ScreenToClient(doc, &link);
+    PostMessageA(doc, WM_LBUTTONUP, 0, MAKELPARAM(link.x, link.y));
+    HWND page = gui::WaitForDocument(frame, "Gopher page", kLoad);
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(gopher_peers::Address(ports.gophernicus, "/h/page.html"), gui::UrlField(frame));
+
+    // The page's picture came inline, over Gopher too.
+    ASSERT_TRUE(gui::WaitUntil([&] {
+        return gui::ReadFile(gui::WindowsPath(ports.dir + "/gophernicus.log")).find("g/picture.gif") != std::string::npos;
+    }, kLoad));
+    gui::Wait(600);
+    GetWindowRect(page, &area);
+    EXPECT_EQ(1u, FindPicture(gui::Screenshot("gopher-page"), area, Fixture("plain.ppm")).size());
     EXPECT_EQ(0, program.Close());
 }
