@@ -19,6 +19,7 @@
 #include "HTFile.h"
 #include "HTGopher.h"
 #include "HTInit.h"
+#include "HTNews.h"
 #include "HTParse.h"
 #include "HTString.h"
 #include "HTTP.h"
@@ -37,6 +38,7 @@ HTLoadContext *g_context = nullptr;
 // list. The network clients take their places before "file" as they arrive: "ftp", "news",
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
+    &HTNews,
     &HTGopher,
     &HTTP,
     &HTFile,
