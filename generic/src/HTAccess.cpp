@@ -20,6 +20,7 @@
 #include "HTFile.h"
 #include "HTGopher.h"
 #include "HTInit.h"
+#include "HTNews.h"
 #include "HTParse.h"
 #include "HTString.h"
 #include "HTTP.h"
@@ -39,6 +40,7 @@ HTLoadContext *g_context = nullptr;
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
     &HTFTP,
+    &HTNews,
     &HTGopher,
     &HTTP,
     &HTFile,
