@@ -16,9 +16,11 @@
 #include "ERR.h"
 #include "HTAssoc.h"
 #include "HTBounded.h"
+#include "HTFTP.h"
 #include "HTFile.h"
 #include "HTGopher.h"
 #include "HTInit.h"
+#include "HTNews.h"
 #include "HTParse.h"
 #include "HTString.h"
 #include "HTTP.h"
@@ -37,6 +39,8 @@ HTLoadContext *g_context = nullptr;
 // list. The network clients take their places before "file" as they arrive: "ftp", "news",
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
+    &HTFTP,
+    &HTNews,
     &HTGopher,
     &HTTP,
     &HTFile,

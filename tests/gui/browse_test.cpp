@@ -71,15 +71,6 @@ Buttons HistoryButtons(HWND frame) {
     return b;
 }
 
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (static_cast<int>(GetTickCount() - start) > ms) return false;
-        gui::Wait(30);
-    }
-    return true;
-}
-
 // The picture of the image fixture name (tests/peers/images, PPM or PBM).
 gui::Image Fixture(const std::string &name) {
     const char *dir = getenv("VORLAN_IMAGES");
@@ -162,7 +153,7 @@ TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
     // Reload (Ctrl+R) fetches the page again and keeps the history.
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_CONTROL, 'R'});
-    ASSERT_TRUE(WaitUntil([&] { return requests(1) == 3; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return requests(1) == 3; }, kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
     EXPECT_TRUE(IsWindowEnabled(buttons.forward));
 
@@ -212,7 +203,7 @@ TEST_F(Browse, LiveAFailedStartDocumentClosesItsWindowOnly) {
     EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
-    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
     EXPECT_FALSE(IsWindowVisible(gui::FindChild(frame, "Vorlan_GWC"))) << "no document window: no URL bar";
     EXPECT_EQ(0, program.Close());
 }
@@ -227,7 +218,7 @@ TEST_F(Browse, LiveEscCancelsATricklingLoad) {
     const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
     OpenUrl(program, frame, trickle);
     HWND bar = gui::StatusBar(frame);
-    ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
     gui::Wait(300);
     ASSERT_TRUE(gui::BringToFront(frame));
     DWORD pressed = GetTickCount();
@@ -266,7 +257,7 @@ TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
         ASSERT_NE(nullptr, doc);
         OpenUrl(program, frame, trickle);
         HWND bar = gui::StatusBar(frame);
-        ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+        ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
         gui::Wait(300);
         DWORD posted = GetTickCount();
         PostMessageA(frameClose ? frame : doc, WM_CLOSE, 0, 0);
@@ -279,7 +270,7 @@ TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
             }
             EXPECT_EQ(0, code);
         } else {
-            ASSERT_TRUE(WaitUntil(
+            ASSERT_TRUE(gui::WaitUntil(
                 [&] {
                     gui::WaitForBox(program, "Vorlan", 10);
                     return !IsWindow(doc);
@@ -300,7 +291,7 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Text", kLoad));
     PostMessageA(frame, WM_COMMAND, 13, 0);
     std::string text;
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(gui::WaitUntil(
         [&] {
             text = gui::Clipboard();
             return text.find("word39") != std::string::npos;
@@ -323,7 +314,7 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_TAB});
     gui::Keys({VK_CONTROL, 'C'});
-    ASSERT_TRUE(WaitUntil([&] { return gui::Clipboard() == peers_.Nginx("/nav/text.html"); }, 5000))
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Clipboard() == peers_.Nginx("/nav/text.html"); }, 5000))
         << gui::Clipboard();
     EXPECT_EQ(0, program.Close());
 }
@@ -410,7 +401,7 @@ TEST_F(Browse, LiveUrlFieldKeys) {
     EXPECT_EQ(1u, gui::Documents(frame).size());
     type(peers_.Nginx("/nav/3.html"));
     gui::Keys({VK_SHIFT, VK_RETURN});
-    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).size() == 2; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Documents(frame).size() == 2; }, kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 3", kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 2", kLoad));
     EXPECT_EQ(0, program.Close());
@@ -477,7 +468,7 @@ TEST_F(Browse, LiveAProtectedPageAsksThroughThePromptAndThePasswordForm) {
     EXPECT_EQ(std::string::npos, gui::WindowText(gui::StatusBar(frame)).find("wrong"));
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("alice"));
     PostMessageA(user.window, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(user.window); }, 5000));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(user.window); }, 5000));
     Box password = gui::WaitForBox(program, "Vorlan", kLoad, false);
     ASSERT_TRUE(password.found);
     EXPECT_EQ("Password: ", gui::WindowText(GetDlgItem(password.window, 521)));
@@ -532,7 +523,7 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
     // A right click fetches that one picture.
     const int before = peers_.Requests("/images/plain.gif");
     PostMessageA(doc, WM_RBUTTONUP, 0, clientPoint(middleX, middleY));
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/plain.gif") == before + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/plain.gif") == before + 1; }, kLoad));
     auto loaded = frameBox("browse-map-loaded");
     RECT outer = loaded.first;
     const int frameWidth = (outer.bottom - outer.top - 37) / 2;  // plain.gif is 61 × 37
@@ -552,7 +543,7 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
     EXPECT_EQ(bitmaps, peers_.Requests("/images/bitmap-37x11.xbm")) << "delayed";
     PostMessageA(frame, WM_COMMAND, 29, 0);
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
     EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif"));
     // The page is laid out again around the pictures, which are drawn.
     HWND pictures = gui::WaitForDocument(frame, "Pictures", kLoad);
@@ -576,7 +567,7 @@ TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
     HWND doc = gui::WaitForDocument(frame, "Pictures", kLoad);
     ASSERT_NE(nullptr, doc);
     SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
@@ -616,7 +607,7 @@ TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
     // Copy gives the menu as text: its items, and its information lines as text of their own.
     PostMessageA(frame, WM_COMMAND, 13, 0);
     std::string text;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(gui::WaitUntil([&] {
         text = gui::Clipboard();
         return text.find("Port zero") != std::string::npos;
     }, 5000)) << text;
@@ -653,7 +644,7 @@ TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
     EXPECT_EQ(gopher_peers::Address(ports.gophernicus, "/h/page.html"), gui::UrlField(frame));
 
     // The page's picture came inline, over Gopher too.
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(gui::WaitUntil([&] {
         return gui::ReadFile(gui::WindowsPath(ports.dir + "/gophernicus.log")).find("g/picture.gif") != std::string::npos;
     }, kLoad));
     gui::Wait(600);
