@@ -351,7 +351,7 @@ TEST_F(Browse, LivePagesWithACharsetInTheirReplyShowTheirCharacters) {
         // Copy until the clipboard holds the page: one asked for the moment the title shows may
         // come too early.
         std::string text;
-        EXPECT_TRUE(WaitUntil(
+        EXPECT_TRUE(gui::WaitUntil(
             [&] {
                 PostMessageA(frame, WM_COMMAND, 13, 0);
                 gui::Wait(300);
