@@ -917,6 +917,19 @@ void HTDocument_paragraph(HTDocHandle) {
     g.line_start = true;
 }
 
+void HTDocument_appendTab(HTDocHandle) {
+    if (!g.doc) return;
+    if (g.flow && g.run && g.run->text_length > 0 && g.doc->text[g.doc->text_used - 1] == ' ') {
+        --g.run->text_length;
+        --g.doc->text_used;
+    }
+    MakeElement(ELEMENT_TAB);
+    if (g.flow) {
+        g.line_start = true;
+        g.prev = ' ';
+    }
+}
+
 void HTDocument_beginBold(HTDocHandle) { g.format |= FORMAT_BOLD; g.run = nullptr; }
 void HTDocument_endBold(HTDocHandle) { g.format &= ~FORMAT_BOLD; g.run = nullptr; }
 void HTDocument_beginItalic(HTDocHandle) { g.format |= FORMAT_ITALIC; g.run = nullptr; }

@@ -134,9 +134,10 @@ std::string WithoutLineBreaks(const char *address) {
 // One load attempt: the access method chosen by HTLoad runs on the request.
 int LoadStep(HTRequest *request) {
     if (request->method == METHOD_UNSET) request->method = METHOD_GET;
-    // Encoding and language describe the document being loaded; each load finds its own.
+    // Encoding, language and charset describe the document being loaded; each load finds its own.
     request->content_encoding = nullptr;
     request->content_language = nullptr;
+    request->content_charset = nullptr;
     int r = HTLoad(request);
     if (r < 0) return r;
     const char *physical = HTAnchor_physical(request->anchor);

@@ -40,6 +40,8 @@ struct HTRequest {
     HTFormat post_content_type;
     HTFormat content_language;
     HTFormat content_encoding;
+    // The charset parameter of the reply's content type, lower case; null when none was given.
+    HTAtom *content_charset;
     // Access authorization (HTAABrow): the request's deletion frees authorization,
     // protection_template, auth_prompt, auth_offered and auth_params.
     char *authorization;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ERR.h"
+#include "HTBounded.h"
 #include "HTMLDTD.h"
 #include "HTParse.h"
 
@@ -148,6 +149,13 @@ void GenPutEntity(HTMarkupSink *sink, int entity_number) {
     Put(me, ';');
 }
 
+void GenPutReference(HTMarkupSink *sink, uint32_t code_point) {
+    Generator *me = static_cast<Generator *>(sink);
+    char number[16];
+    HTBoundedFormat(number, sizeof number, "&#%lu;", static_cast<unsigned long>(code_point));
+    PutText(me, number);
+}
+
 // The end: the text still buffered, then a line end, then the target's own end.
 void GenFree(HTSink *sink) {
     Generator *me = static_cast<Generator *>(sink);
@@ -165,6 +173,7 @@ const HTMarkupSinkClass kGeneratorClass = {
     GenStartElement,
     GenEndElement,
     GenPutEntity,
+    GenPutReference,
 };
 
 void StartPlain(Generator *me, int element) {
@@ -189,6 +198,7 @@ const HTMarkupSinkClass kPlainToHTMLClass = {
     GenStartElement,
     GenEndElement,
     GenPutEntity,
+    GenPutReference,
 };
 
 Generator *NewGenerator(HTSink *target, const HTMarkupSinkClass *cls, const char *operation) {

@@ -319,6 +319,63 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     EXPECT_EQ(0, program.Close());
 }
 
+// nginx names the charset of these replies (UTF-8 or ISO-8859-1), or a page's META does: the
+// window shows the same characters in its code page either way (the arrow it lacks as '?'),
+// in the title and in the text that Copy takes.
+TEST_F(Browse, LivePagesWithACharsetInTheirReplyShowTheirCharacters) {
+    std::string dir = gui::MakeProgramDir("browse-charset", kSettings);
+    const std::string utf8 = "Caf\xe9 cr\xe8me \xbd \x97 \x93na\xefve\x94 \x80" "5 ? end.";
+    const std::string latin1 = "Caf\xe9 cr\xe8me \xbd end.";
+    struct Case {
+        const char *path, *title;
+        std::string text;
+        const char *shot;  // a screenshot to keep, or null
+    };
+    const Case cases[] = {
+        {"/utf-8/page.html", "Caf\xe9 \x97 UTF-8", utf8, "browse-charset-utf-8"},
+        {"/utf-8/plain.txt", "Untitled", utf8, nullptr},
+        {"/latin-1/page.html", "Caf\xe9 \xbd Latin-1", latin1, nullptr},
+        {"/latin-1/plain.txt", "Untitled", latin1, nullptr},
+        // No charset in the reply: the page's META says UTF-8, after its title.
+        {"/meta-utf-8.html", "Caf\xe9 \x97 META", utf8, nullptr},
+    };
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    for (const Case &c : cases) {
+        OpenUrl(program, frame, peers_.Nginx(c.path));
+        HWND doc = gui::WaitForDocument(frame, c.title, kLoad);
+        ASSERT_NE(nullptr, doc) << c.path;
+        // Copy until the clipboard holds the page: one asked for the moment the title shows may
+        // come too early.
+        std::string text;
+        EXPECT_TRUE(gui::WaitUntil(
+            [&] {
+                PostMessageA(frame, WM_COMMAND, 13, 0);
+                gui::Wait(300);
+                text = gui::Clipboard();
+                return text.find(c.text) != std::string::npos;
+            },
+            8000))
+            << c.path << ": " << text;
+        if (c.shot) {
+            // The page as the user sees it: dark text on the page, kept for a look.
+            gui::Wait(300);
+            gui::Image shot = gui::Screenshot(c.shot);
+            RECT r;
+            GetWindowRect(doc, &r);
+            int ink = 0;
+            for (int y = r.top; y < r.top + 60; ++y)
+                for (int x = r.left; x < r.left + 300; ++x)
+                    ink += shot.Valid() && shot.At(x, y) == GetSysColor(COLOR_WINDOWTEXT);
+            EXPECT_GT(ink, 100) << "the text is drawn";
+        }
+    }
+    EXPECT_EQ(0, program.Close());
+}
+
 TEST_F(Browse, LiveUrlFieldKeys) {
     std::string dir = gui::MakeProgramDir("browse-keys", kSettings);
     Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));

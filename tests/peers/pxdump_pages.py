@@ -3,7 +3,9 @@
 
 Runs pxdump (through WRAPPER, such as scripts/wine-run for pxdump.exe) on pages of the test
 nginx: a page prints its text, a chain of two redirects ends at its target, a missing page
-fails, and `-o FILE` saves the large file byte for byte. Exit status 0 when all holds; every
+fails, `-o FILE` saves the large file byte for byte, and HTML and plain text that nginx sends
+with `charset utf-8` and `charset iso-8859-1`, or without a charset but with a META naming
+UTF-8, print their characters in UTF-8 (what the code page lacks as '?'). Exit status 0 when all holds; every
 run has a time limit.
 """
 import filecmp
@@ -16,7 +18,7 @@ import tempfile
 def run(command, timeout=120):
     done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=timeout)
-    return done.returncode, done.stdout.decode("latin-1")
+    return done.returncode, done.stdout.decode("utf-8", errors="replace")
 
 
 def main():
@@ -33,6 +35,16 @@ def main():
     code, out = run(wrapper + [pxdump, base + "/missing.html"])
     if code == 0:
         problems.append("/missing.html: reported success")
+
+    # The arrow is not in the browser's code page.
+    utf8_text = "Caf\u00e9 cr\u00e8me \u00bd \u2014 \u201cna\u00efve\u201d \u20ac5 ? end."
+    latin1_text = "Caf\u00e9 cr\u00e8me \u00bd end."
+    for path, want in (("/utf-8/page.html", utf8_text), ("/utf-8/plain.txt", utf8_text),
+                       ("/latin-1/page.html", latin1_text), ("/latin-1/plain.txt", latin1_text),
+                       ("/meta-utf-8.html", utf8_text)):
+        code, out = run(wrapper + [pxdump, base + path])
+        if code != 0 or out.replace("\r\n", "\n").strip() != want:
+            problems.append("%s: status %d, printed %r, wanted %r" % (path, code, out[:300], want))
 
     with tempfile.TemporaryDirectory() as tmp:
         saved = os.path.join(tmp, "large.bin")

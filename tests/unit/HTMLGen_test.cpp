@@ -60,8 +60,9 @@ TEST(HTMLGen, WritesTagsOnTheirOwnLinesWithTheirAttributes) {
     Start(g, HTML_INPUT, {{HTML_INPUT_CHECKED, nullptr}, {HTML_INPUT_TYPE, "radio"}});
     HTMarkupSink_class(g)->put_entity(g, HTML_ENTITY_AMP);
     HTMarkupSink_class(g)->put_entity(g, 999);
+    HTMarkupSink_class(g)->put_reference(g, 0x2014);
     g->isa->abort(g, -1);
-    EXPECT_EQ("<A HREF=\"a b.html\" NAME=\"n\">\nlink</A>\n<INPUT CHECKED TYPE=\"radio\">\n&amp;\n", out.bytes);
+    EXPECT_EQ("<A HREF=\"a b.html\" NAME=\"n\">\nlink</A>\n<INPUT CHECKED TYPE=\"radio\">\n&amp;&#8212;\n", out.bytes);
     // The generator never aborts its target: what it wrote is complete HTML.
     EXPECT_EQ(1, out.frees);
     EXPECT_EQ(0, out.aborts);

@@ -1,6 +1,6 @@
 // pxdump.cpp — loads one address with the browser's own library and prints the document as
-// plain text (the text Copy puts on the clipboard), its page source, or saves the content to a
-// file.
+// plain text (the text Copy puts on the clipboard, in UTF-8), its page source, or saves the
+// content to a file.
 //
 //   pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS
 //
@@ -23,6 +23,7 @@
 #include "HTAccess.h"
 #include "HTAnchor.h"
 #include "HTBounded.h"
+#include "HTCharset.h"
 #include "HTDocument.h"
 #include "HTFormat.h"
 #include "HTParse.h"
@@ -310,8 +311,12 @@ bool WriteLines(const char *p, size_t n, bool crlf) {
     return true;
 }
 
+// The document's text is in the Windows code page; what pxdump prints is UTF-8.
 int ToOutput(void *, const char *bytes, size_t count) {
-    return fwrite(bytes, 1, count, stdout) == count ? 0 : -1;
+    static std::vector<char> utf8;
+    if (utf8.size() < 3 * count) utf8.resize(3 * count);
+    size_t n = HTCharset_toUtf8(bytes, count, utf8.data());
+    return fwrite(utf8.data(), 1, n, stdout) == n ? 0 : -1;
 }
 
 int Print(HTDocument *document, const Options &o) {
