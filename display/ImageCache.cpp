@@ -278,6 +278,18 @@ InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, 
     return record;
 }
 
+InlineImage *ImageCache_record(const char *address) {
+    if (!address) return nullptr;
+    if (InlineImage *found = ImageCache_find(address)) return found;
+    InlineImage *record = InlineImage_new(address);
+    if (record && !Add(record)) {
+        InlineImage_free(record);
+        ERR_OutOfMemory("ImageCache", "ImageCache_record");
+        return nullptr;
+    }
+    return record;
+}
+
 int HTDocument_loadImages(Plan *window, int delay) {
     HTDocument *d = window ? window->document : nullptr;
     if (!d) return 0;

@@ -75,6 +75,11 @@ struct InlineImage {
 // has made room. Null only when no memory can be had (reported).
 InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, HTRequest *request, int delay);
 
+// The record of an absolute address as it stands, or, when there is none, a new delayed one
+// added to the cache without a fetch: for a picture that arrives by other ways than a fetch
+// (loaded as a page). Null only when no memory can be had (reported).
+InlineImage *ImageCache_record(const char *address);
+
 // What a sink delivers to the record being loaded when its stream ends. state IMAGE_LOADED
 // with image: the record takes its pixels, size and colours and palette (owned from now on);
 // a loaded delivery without a positive size counts as failed. IMAGE_FAILED or IMAGE_DELAYED:

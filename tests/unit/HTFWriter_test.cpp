@@ -1,8 +1,10 @@
 // Saving to disk and external viewers: the proposed name and the size in the save prompt, the
-// file written, temporary files, the viewer started after the transfer and only then, cancels,
-// write failures, and how the viewer's command line is built and run.
+// file written (and nothing under its name when the transfer fails), temporary files, the
+// viewer started after the transfer and only then, cancels, write failures, and how the
+// viewer's command line is built and run.
 #include "HTFWriter.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +82,18 @@ class HTFWriterTest : public StreamTest {
     std::string savedTmp_;
     bool hadTmp_ = false;
 };
+
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 void Put(HTSink *sink, const std::string &bytes) { sink->isa->put_block(sink, bytes.data(), static_cast<int>(bytes.size())); }
 
@@ -174,7 +189,8 @@ TEST_F(HTFWriterTest, ACancelDuringTheTransferRaisesTheInterruptedFlag) {
     Put(sink, "more");  // what is still in flight lands, without further progress calls
     EXPECT_EQ(pumped, pumps);
     sink->isa->abort(sink, 0);
-    EXPECT_EQ(24u, ReadFile(g_answer).size());  // the partial file stays
+    EXPECT_EQ("(missing)", ReadFile(g_answer)) << "no partial file under the chosen name";
+    EXPECT_EQ(std::vector<std::string>{}, Listing(dir.path()));
 
     WAIT_Pop(previous);
     WAIT_SetHooks(&previousHooks);
@@ -219,7 +235,7 @@ TEST_F(HTFWriterTest, AViewerStartsOnATemporaryFileOnceTheDataIsComplete) {
     EXPECT_EQ(tmp + "/gtr" + std::to_string(n + 2) + ".jpe", g_tempFiles[1]);
 }
 
-TEST_F(HTFWriterTest, AnAbortedTransferKeepsItsFileAndStartsNoViewer) {
+TEST_F(HTFWriterTest, AFailedTransferLeavesNoFileUnderTheChosenNameAndStartsNoViewer) {
     ErrRecorder errors;
     TempDir dir;
     g_answer = dir.file("part.jpg");
@@ -227,14 +243,35 @@ TEST_F(HTFWriterTest, AnAbortedTransferKeepsItsFileAndStartsNoViewer) {
     ASSERT_NE(nullptr, sink);
     EXPECT_EQ(1u, g_asked.size());  // without temporary files the user names the file
     Put(sink, "half");
+    // While the data arrives it is written beside the chosen name, not under it.
+    EXPECT_EQ("(missing)", ReadFile(g_answer));
+    EXPECT_EQ(std::vector<std::string>{"part.jpg.part"}, Listing(dir.path()));
     sink->isa->abort(sink, 0);
-    EXPECT_EQ("half", ReadFile(g_answer));
+    EXPECT_EQ(std::vector<std::string>{}, Listing(dir.path()));
     EXPECT_TRUE(ErrRecorder::texts().empty());
+
+    // A file the transfer was to replace stays as it was when it fails, and is replaced when it
+    // succeeds; a name taken by a stray part file of another transfer is left alone.
+    WriteFile(g_answer, "the old picture");
+    WriteFile(g_answer + ".part", "another transfer's");
+    for (bool complete : {false, true}) {
+        sink = SaveLocally(nullptr, nullptr, HTAtom_for("image/jpeg"), WWW_PRESENT(), nullptr);
+        ASSERT_NE(nullptr, sink);
+        Put(sink, "the new picture");
+        if (complete)
+            sink->isa->free(sink);
+        else
+            sink->isa->abort(sink, 0);
+        EXPECT_EQ(complete ? "the new picture" : "the old picture", ReadFile(g_answer));
+        EXPECT_EQ((std::vector<std::string>{"part.jpg", "part.jpg.part"}), Listing(dir.path()));
+        EXPECT_EQ("another transfer's", ReadFile(g_answer + ".part"));
+    }
 
     // The same writer ended with free does try to start the viewer.
     sink = SaveAndExecute(nullptr, "/no/such/viewer %s", HTAtom_for("image/jpeg"), WWW_PRESENT(), nullptr);
     ASSERT_NE(nullptr, sink);
     sink->isa->free(sink);
+    EXPECT_EQ("", ReadFile(g_answer));
     ASSERT_EQ(1u, ErrRecorder::texts().size());
     EXPECT_EQ("Could not execute command (error 2): /no/such/viewer \"" + g_answer + "\"", ErrRecorder::texts()[0]);
 
