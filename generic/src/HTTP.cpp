@@ -421,7 +421,9 @@ int HTLoadHTTP(HTRequest *request) {
         long buffered = isoc->input_limit - isoc->input_pointer;
         if (buffered > 0) sink->isa->put_block(sink, isoc->input_pointer, static_cast<int>(buffered));
         isoc->input_pointer = isoc->input_limit;
-        if (CopyReply(fileNumber, sink) < 0) {
+        // A body that ends short of its announced length broke off: it is no document and no
+        // file, however much of it came.
+        if (CopyReply(fileNumber, sink) < 0 || HTMIME_bodyIsShort(sink)) {
             sink->isa->abort(sink, 0);
             status = -1;
         } else {

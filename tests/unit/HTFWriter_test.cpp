@@ -301,9 +301,11 @@ TEST_F(HTFWriterTest, AFullDiskIsReportedAndStartsNoViewer) {
 
 TEST_F(HTFWriterTest, TheViewerCommandQuotesTheFileNameInItsFirstThreePlaces) {
     TempDir dir;
-    // A script that writes its arguments, one a line, and the folder it runs in.
+    // A script that writes its arguments, one a line, and the folder it runs in; the output
+    // appears whole, so the test never reads it half written.
     std::string script = dir.file("args.sh");
-    WriteFile(script, "#!/bin/sh\nout=\"$1\"; shift\npwd > \"$out\"\nfor a in \"$@\"; do echo \"$a\" >> \"$out\"; done\n");
+    WriteFile(script, "#!/bin/sh\nout=\"$1\"; shift\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"$out.tmp\"\n"
+                      "mv \"$out.tmp\" \"$out\"\n");
     chmod(script.c_str(), 0755);
     struct Case {
         const char *templ;
