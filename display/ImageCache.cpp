@@ -126,9 +126,6 @@ void Fetch(InlineImage *record, const std::string &url, HTRequest *request) {
         // Nothing reached a decoder: no such file, an error status, a type without a decoder;
         // or the user cancelled before anything arrived, and it may be fetched again.
         record->state = cancelled ? IMAGE_DELAYED : IMAGE_FAILED;
-    } else if (record->state == IMAGE_LOADED) {
-        record->bitmap_info.reset(
-            ImageCache_makeBitmapInfo(record->width, record->height, record->colours, record->monochrome));
     }
     g_delivered = false;
     // A cancel ends the caller's run too; the library's own stop signals end with this fetch.
@@ -237,6 +234,8 @@ void InlineImage_deliver(int state, DecodedImage *image, void *palette) {
     memcpy(record->colours, image->palette, sizeof record->colours);
     record->colours_used = image->paletteUsed;
     record->palette = palette;
+    record->bitmap_info.reset(
+        ImageCache_makeBitmapInfo(record->width, record->height, record->colours, record->monochrome));
 }
 
 InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, HTRequest *request, int delay) {

@@ -81,7 +81,8 @@ InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, 
 InlineImage *ImageCache_record(const char *address);
 
 // What a sink delivers to the record being loaded when its stream ends. state IMAGE_LOADED
-// with image: the record takes its pixels, size and colours and palette (owned from now on);
+// with image: the record takes its pixels, size and colours and palette (owned from now on)
+// and gets its bitmap header for drawing;
 // a loaded delivery without a positive size counts as failed. IMAGE_FAILED or IMAGE_DELAYED:
 // no picture (image may be null, or say why). With no record being loaded the delivery is
 // dropped and the palette freed.
