@@ -3,8 +3,9 @@
 
 Writes a page and a binary file into a fresh folder and runs pxdump.exe on them through
 WINE-RUN (scripts/wine-run): the page's text with CR LF line ends, by Windows path and by file
-address; its source; the binary saved byte for byte with -o; a missing file failing with the
-load message. Exit status 0 when all holds; every run has a time limit.
+address; its source; the binary saved byte for byte with -o; a missing file, a device, a pipe
+and the pipe namespace failing with the load message at once. Exit status 0 when all holds;
+every run has a time limit.
 """
 import os
 import subprocess
@@ -62,6 +63,15 @@ def main():
         want = "The attempt to load 'file:///%s' failed." % missing.replace(":", "|").replace("\\", "/")
         if code != 1 or want.encode() not in out:
             problems.append("missing file: status %d, printed %r" % (code, out[:400]))
+
+        # Only regular files are read: a device pours endless data, a pipe waits forever.
+        fifo = os.path.join(tmp, "pipe.html")
+        os.mkfifo(fifo)
+        for address in ("file:///Z|/dev/zero", "file:///Z|" + fifo, "file:////./pipe/vorlan"):
+            code, out = run([wine_run, pxdump, address], timeout=60)
+            want = "The attempt to load '%s' failed." % address
+            if code != 1 or want.encode() not in out:
+                problems.append("%s: status %d, printed %r" % (address, code, out[:400]))
 
     for p in problems:
         print("pxdump_wine: " + p)
