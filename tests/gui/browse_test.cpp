@@ -783,3 +783,47 @@ TEST_F(Browse, LiveAPictureAddressShowsThePictureAndOtherContentIsOfferedForSavi
     EXPECT_EQ(peers_.Nginx("/images/bitmap-37x11.xbm"), gui::UrlField(frame));
     EXPECT_EQ(0, program.Close());
 }
+
+TEST_F(Browse, LiveTemporaryFilesOfViewersAreDeletedAtExit) {
+    // A viewer for binary data that only looks at its file; temporary files on.
+    std::string settings = std::string(kSettings) +
+                           "[Viewers]\r\n"
+                           "Use_Temporary_Files=yes\r\n"
+                           "TYPE0=application/octet-stream\r\n"
+                           "application/octet-stream=C:\\windows\\system32\\cmd.exe /c rem %s\r\n";
+    std::string dir = gui::MakeProgramDir("browse-viewer", settings.c_str());
+    char folder[MAX_PATH + 1] = "";
+    ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+    auto temporaryFiles = [&] {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((std::string(folder) + "gtr*.bin").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do names.push_back(std::string(folder) + found.cFileName);
+            while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = temporaryFiles();
+
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    OpenUrl(program, frame, peers_.Nginx("/large.bin"));
+    std::vector<std::string> made;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            made.clear();
+            for (const std::string &name : temporaryFiles())
+                if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
+            return made.size() == 1 && gui::ReadFile(made[0]).size() == 3000000u;
+        },
+        kLoad))
+        << "the viewer's file, whole, in the temporary folder";
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad)) << "the page stays";
+    EXPECT_EQ(0, program.Close());
+    EXPECT_FALSE(Exists(made[0])) << made[0];
+}
