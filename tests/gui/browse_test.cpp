@@ -545,31 +545,32 @@ TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
 
 namespace {
 
+struct DialogSearch {
+    DWORD pid;
+    const char *caption;
+    HWND except, found;
+};
+BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<DialogSearch *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = "", title[256] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (pid == s->pid && hwnd != s->except && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
+        strcmp(title, s->caption) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The program's top-level dialog (#32770) titled caption that is not except, waiting at most ms.
 HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms) {
-    struct Search {
-        DWORD pid;
-        const char *caption;
-        HWND except, found;
-    } s{program.Id(), caption, except, nullptr};
+    DialogSearch s{program.Id(), caption, except, nullptr};
     DWORD start = GetTickCount();
     do {
-        EnumWindows(
-            [](HWND hwnd, LPARAM lp) -> BOOL {
-                auto *s = reinterpret_cast<Search *>(lp);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(hwnd, &pid);
-                char cls[64] = "", title[256] = "";
-                GetClassNameA(hwnd, cls, sizeof cls);
-                GetWindowTextA(hwnd, title, sizeof title);
-                if (pid == s->pid && hwnd != s->except && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
-                    strcmp(title, s->caption) == 0) {
-                    s->found = hwnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&s));
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&s));
         if (s.found) {
             gui::Wait(300);  // let it finish setting itself up
             return s.found;
@@ -579,40 +580,39 @@ HWND WaitForDialog(const Program &program, const char *caption, HWND except, int
     return nullptr;
 }
 
+struct FieldSearch {
+    const std::string *want;
+    HWND found;
+};
+BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<FieldSearch *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, "Edit") == 0 && gui::WindowText(hwnd) == *s->want) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The save dialog's file name field: the edit control that holds the proposed name.
 HWND FileNameField(HWND dialog, const std::string &proposed) {
-    struct Search {
-        const std::string *want;
-        HWND found;
-    } s{&proposed, nullptr};
-    EnumChildWindows(
-        dialog,
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(lp);
-            char cls[64] = "";
-            GetClassNameA(hwnd, cls, sizeof cls);
-            if (strcmp(cls, "Edit") == 0 && gui::WindowText(hwnd) == *s->want) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    FieldSearch s{&proposed, nullptr};
+    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
     return s.found;
+}
+
+BOOL CALLBACK DescribeControl(HWND hwnd, LPARAM lp) {
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    *reinterpret_cast<std::string *>(lp) += std::string(cls) + " '" + gui::WindowText(hwnd) + "'; ";
+    return TRUE;
 }
 
 // The classes and texts of a dialog's controls, for a failure message.
 std::string Controls(HWND dialog) {
     std::string all;
-    EnumChildWindows(
-        dialog,
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            char cls[64] = "";
-            GetClassNameA(hwnd, cls, sizeof cls);
-            *reinterpret_cast<std::string *>(lp) += std::string(cls) + " '" + gui::WindowText(hwnd) + "'; ";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    EnumChildWindows(dialog, DescribeControl, reinterpret_cast<LPARAM>(&all));
     return all;
 }
 
