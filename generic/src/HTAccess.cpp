@@ -20,7 +20,9 @@
 #include "HTAssoc.h"
 #include "HTBounded.h"
 #include "HTFile.h"
+#include "HTGopher.h"
 #include "HTInit.h"
+#include "HTNews.h"
 #include "HTParse.h"
 #include "HTString.h"
 #include "HTTP.h"
@@ -39,6 +41,8 @@ HTLoadContext *g_context = nullptr;
 // list. The network clients take their places before "file" as they arrive: "ftp", "news",
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
+    &HTNews,
+    &HTGopher,
     &HTTP,
     &HTFile,
     &HTTelnet,

@@ -2,8 +2,9 @@
 // (cache, eviction, Back, Forward, Reload, fragments, failures), a trickling load cancelled by
 // Esc or by a close, keys in the URL field, Copy to the clipboard, access authorization through
 // the prompt dialog, images on request and image maps, saving through the Save dialog, pictures
-// opened as pages, and screenshots checked at known pixels. Every test here needs the HTTP
-// peers ("Live").
+// opened as pages, the temporary files of viewers, and screenshots checked at known pixels.
+// Every test here needs the HTTP peers ("Live"), but the Gopher ones, which browse a menu of
+// gophernicus (tests/peers/gopher-peers).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <vector>
 #include <string>
 
+#include "../common/GopherPeers.h"
 #include "GuiDriver.h"
 
 using gui::Box;
@@ -70,15 +72,6 @@ Buttons HistoryButtons(HWND frame) {
     Buttons b;
     EnumChildWindows(gui::FindChild(frame, "Vorlan_GWC"), CollectButton, reinterpret_cast<LPARAM>(&b));
     return b;
-}
-
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (static_cast<int>(GetTickCount() - start) > ms) return false;
-        gui::Wait(30);
-    }
-    return true;
 }
 
 // The picture of the image fixture name (tests/peers/images, PPM or PBM).
@@ -163,7 +156,7 @@ TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
     // Reload (Ctrl+R) fetches the page again and keeps the history.
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_CONTROL, 'R'});
-    ASSERT_TRUE(WaitUntil([&] { return requests(1) == 3; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return requests(1) == 3; }, kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
     EXPECT_TRUE(IsWindowEnabled(buttons.forward));
 
@@ -213,7 +206,7 @@ TEST_F(Browse, LiveAFailedStartDocumentClosesItsWindowOnly) {
     EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
-    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
     EXPECT_FALSE(IsWindowVisible(gui::FindChild(frame, "Vorlan_GWC"))) << "no document window: no URL bar";
     EXPECT_EQ(0, program.Close());
 }
@@ -228,7 +221,7 @@ TEST_F(Browse, LiveEscCancelsATricklingLoad) {
     const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
     OpenUrl(program, frame, trickle);
     HWND bar = gui::StatusBar(frame);
-    ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
     gui::Wait(300);
     ASSERT_TRUE(gui::BringToFront(frame));
     DWORD pressed = GetTickCount();
@@ -267,7 +260,7 @@ TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
         ASSERT_NE(nullptr, doc);
         OpenUrl(program, frame, trickle);
         HWND bar = gui::StatusBar(frame);
-        ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+        ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
         gui::Wait(300);
         DWORD posted = GetTickCount();
         PostMessageA(frameClose ? frame : doc, WM_CLOSE, 0, 0);
@@ -280,7 +273,7 @@ TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
             }
             EXPECT_EQ(0, code);
         } else {
-            ASSERT_TRUE(WaitUntil(
+            ASSERT_TRUE(gui::WaitUntil(
                 [&] {
                     gui::WaitForBox(program, "Vorlan", 10);
                     return !IsWindow(doc);
@@ -301,7 +294,7 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Text", kLoad));
     PostMessageA(frame, WM_COMMAND, 13, 0);
     std::string text;
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(gui::WaitUntil(
         [&] {
             text = gui::Clipboard();
             return text.find("word39") != std::string::npos;
@@ -324,7 +317,7 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_TAB});
     gui::Keys({VK_CONTROL, 'C'});
-    ASSERT_TRUE(WaitUntil([&] { return gui::Clipboard() == peers_.Nginx("/nav/text.html"); }, 5000))
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Clipboard() == peers_.Nginx("/nav/text.html"); }, 5000))
         << gui::Clipboard();
     EXPECT_EQ(0, program.Close());
 }
@@ -354,7 +347,7 @@ TEST_F(Browse, LiveUrlFieldKeys) {
     EXPECT_EQ(1u, gui::Documents(frame).size());
     type(peers_.Nginx("/nav/3.html"));
     gui::Keys({VK_SHIFT, VK_RETURN});
-    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).size() == 2; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Documents(frame).size() == 2; }, kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 3", kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 2", kLoad));
     EXPECT_EQ(0, program.Close());
@@ -421,7 +414,7 @@ TEST_F(Browse, LiveAProtectedPageAsksThroughThePromptAndThePasswordForm) {
     EXPECT_EQ(std::string::npos, gui::WindowText(gui::StatusBar(frame)).find("wrong"));
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("alice"));
     PostMessageA(user.window, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(user.window); }, 5000));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(user.window); }, 5000));
     Box password = gui::WaitForBox(program, "Vorlan", kLoad, false);
     ASSERT_TRUE(password.found);
     EXPECT_EQ("Password: ", gui::WindowText(GetDlgItem(password.window, 521)));
@@ -476,7 +469,7 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
     // A right click fetches that one picture.
     const int before = peers_.Requests("/images/plain.gif");
     PostMessageA(doc, WM_RBUTTONUP, 0, clientPoint(middleX, middleY));
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/plain.gif") == before + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/plain.gif") == before + 1; }, kLoad));
     auto loaded = frameBox("browse-map-loaded");
     RECT outer = loaded.first;
     const int frameWidth = (outer.bottom - outer.top - 37) / 2;  // plain.gif is 61 × 37
@@ -496,7 +489,7 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
     EXPECT_EQ(bitmaps, peers_.Requests("/images/bitmap-37x11.xbm")) << "delayed";
     PostMessageA(frame, WM_COMMAND, 29, 0);
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
     EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif"));
     // The page is laid out again around the pictures, which are drawn.
     HWND pictures = gui::WaitForDocument(frame, "Pictures", kLoad);
@@ -520,7 +513,7 @@ TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
     HWND doc = gui::WaitForDocument(frame, "Pictures", kLoad);
     ASSERT_NE(nullptr, doc);
     SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
@@ -540,6 +533,69 @@ TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
     EXPECT_LT(bits[0].x + 37, gifs[1].x);
     EXPECT_GE(bits[0].y, gifs[0].y);
     EXPECT_LE(bits[0].y + 11, gifs[0].y + 37);
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
+    const gopher_peers::Ports &ports = gopher_peers::Get();
+    ASSERT_TRUE(ports.ok()) << "no Gopher peers";
+    std::string settings = kSettings;
+    settings.replace(settings.find("Display Inline Images=no"), 24, "Display Inline Images=yes");
+    std::string dir = gui::MakeProgramDir("gopher-menu", settings.c_str());
+    const std::string menu = gopher_peers::Address(ports.gophernicus, "/");
+    Program program(dir, "-nosplash " + menu);
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Untitled", kLoad);
+    ASSERT_NE(nullptr, doc);
+    EXPECT_EQ(menu, gui::UrlField(frame));
+
+    // Copy gives the menu as text: its items, and its information lines as text of their own.
+    PostMessageA(frame, WM_COMMAND, 13, 0);
+    std::string text;
+    ASSERT_TRUE(gui::WaitUntil([&] {
+        text = gui::Clipboard();
+        return text.find("Port zero") != std::string::npos;
+    }, 5000)) << text;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        line.erase(0, line.find_first_not_of(" \t"));
+        lines.push_back(line);
+    }
+    for (const char *item : {"Select one of:", "Vorlan test tree", "Welcome to the test tree.", "A page",
+                             "About this tree", "A picture", "Search the tree", "A terminal", "Port zero"})
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), item)) << item << " in " << text;
+
+    // The first thing in the link colour is the first item, "A page": a click there follows it.
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    gui::Wait(400);
+    gui::Image shot = gui::Screenshot("gopher-menu");
+    ASSERT_TRUE(shot.Valid());
+    RECT area;
+    GetWindowRect(doc, &area);
+    POINT link = {-1, -1};
+    for (int y = area.top; link.y < 0 && y < area.bottom - 20; ++y)
+        for (int x = area.left; x < area.right - 20; ++x)
+            if (shot.At(x, y) == RGB(0, 0, 255)) {
+                link = {x + 4, y + 4};
+                break;
+            }
+    ASSERT_GE(link.y, 0) << "no link on the screen";
+    ScreenToClient(doc, &link);
+    PostMessageA(doc, WM_LBUTTONUP, 0, MAKELPARAM(link.x, link.y));
+    HWND page = gui::WaitForDocument(frame, "Gopher page", kLoad);
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(gopher_peers::Address(ports.gophernicus, "/h/page.html"), gui::UrlField(frame));
+
+    // The page's picture came inline, over Gopher too.
+    ASSERT_TRUE(gui::WaitUntil([&] {
+        return gui::ReadFile(gui::WindowsPath(ports.dir + "/gophernicus.log")).find("g/picture.gif") != std::string::npos;
+    }, kLoad));
+    gui::Wait(600);
+    GetWindowRect(page, &area);
+    EXPECT_EQ(1u, FindPicture(gui::Screenshot("gopher-page"), area, Fixture("plain.ppm")).size());
     EXPECT_EQ(0, program.Close());
 }
 
@@ -648,7 +704,7 @@ std::vector<RECT> LinkBoxes(const gui::Image &shot, const RECT &page) {
 // Waits for a file to reach its full size and gives its bytes.
 std::string WaitForFileOf(const std::string &path, size_t size) {
     std::string bytes;
-    WaitUntil(
+    gui::WaitUntil(
         [&] {
             bytes = gui::ReadFile(path);
             return bytes.size() >= size;
@@ -729,7 +785,7 @@ TEST_F(Browse, LiveSavingGoesThroughTheSaveDialog) {
     // The name proposed from "trickle?n=..." cut to eight characters, the "?" no file name takes.
     SaveAs(program, "Download 400 byte file to:", "trickle_", cancelled);
     HWND bar = gui::StatusBar(frame);
-    ASSERT_TRUE(WaitUntil([&] { return Exists(cancelled + ".part"); }, kLoad)) << "the transfer runs";
+    ASSERT_TRUE(gui::WaitUntil([&] { return Exists(cancelled + ".part"); }, kLoad)) << "the transfer runs";
     gui::Wait(500);
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_ESCAPE});
@@ -761,7 +817,7 @@ TEST_F(Browse, LiveAPictureAddressShowsThePictureAndOtherContentIsOfferedForSavi
     };
     for (const Case &c : cases) {
         if (c.open) OpenUrl(program, frame, peers_.Nginx(c.open));
-        ASSERT_TRUE(WaitUntil([&] { return gui::UrlField(frame) == peers_.Nginx(c.shown); }, kLoad)) << c.shown;
+        ASSERT_TRUE(gui::WaitUntil([&] { return gui::UrlField(frame) == peers_.Nginx(c.shown); }, kLoad)) << c.shown;
         ASSERT_NE(nullptr, (doc = gui::WaitForDocument(frame, "Untitled", kLoad)));
         gui::Wait(500);
         RECT area;
@@ -814,7 +870,7 @@ TEST_F(Browse, LiveTemporaryFilesOfViewersAreDeletedAtExit) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
     OpenUrl(program, frame, peers_.Nginx("/large.bin"));
     std::vector<std::string> made;
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(gui::WaitUntil(
         [&] {
             made.clear();
             for (const std::string &name : temporaryFiles())

@@ -99,21 +99,14 @@ class HTTPTest : public StreamTest {
     // A request whose output is a recording sink, with the given conversions to
     // "www/present" (input type, quality), registered in that order.
     Request Recorded(Record *record, std::vector<std::pair<const char *, float>> accepts = {}) {
-        Request r(HTRequest_new());
+        Request r = RecordedRequest(record);
         for (auto &a : accepts)
             HTSetConversion(r->conversions, a.first, "www/present", RecordingConverter, a.second,
                             0.0f, 0.0f);
-        r->output_format = WWW_ANY();
-        r->output_stream = NewRecordingSink(record);
         return r;
     }
     // Runs the HTTP load routine itself on an address.
-    static int Load(HTRequest *r, const std::string &address) {
-        r->anchor = HTAnchor_parent(HTAnchor_findAddress(address.c_str()));
-        HTAnchor_setPhysical(r->anchor, address.c_str());
-        if (!r->method) r->method = METHOD_GET;
-        return HTLoadHTTP(r);
-    }
+    static int Load(HTRequest *r, const std::string &address) { return LoadDirectly(HTLoadHTTP, r, address); }
 };
 
 }  // namespace

@@ -236,4 +236,22 @@ struct RequestDeleter {
 };
 using Request = std::unique_ptr<HTRequest, RequestDeleter>;
 
+// A request whose output is a recording sink writing into record, whatever the format.
+inline Request RecordedRequest(Record *record) {
+    Request r(HTRequest_new());
+    r->output_format = WWW_ANY();
+    r->output_stream = NewRecordingSink(record);
+    return r;
+}
+
+// Runs a protocol's load routine itself on address, as the dispatcher would without a proxy:
+// the request's anchor is the address's, which is also its physical address; GET unless the
+// request has a method.
+inline int LoadDirectly(int (*load)(HTRequest *), HTRequest *r, const std::string &address) {
+    r->anchor = HTAnchor_parent(HTAnchor_findAddress(address.c_str()));
+    HTAnchor_setPhysical(r->anchor, address.c_str());
+    if (!r->method) r->method = METHOD_GET;
+    return load(r);
+}
+
 }  // namespace streamkit
