@@ -4,7 +4,6 @@
 // viewer's command line is built and run.
 #include "HTFWriter.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,18 +81,6 @@ class HTFWriterTest : public StreamTest {
     std::string savedTmp_;
     bool hadTmp_ = false;
 };
-
-// The names in a folder, sorted.
-std::vector<std::string> Listing(const std::string &dir) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void Put(HTSink *sink, const std::string &bytes) { sink->isa->put_block(sink, bytes.data(), static_cast<int>(bytes.size())); }
 

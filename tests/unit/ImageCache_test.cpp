@@ -538,13 +538,6 @@ TEST_F(ImageCacheLiveTest, LiveRemoteImagesWaitForLoadMissingImages) {
 }
 
 TEST_F(ImageCacheLiveTest, LiveImagesBehindARedirectionAndPicturesAsPagesShow) {
-    const std::string log = peers::Folder() + "/nginx/logs/access.log";
-    auto requests = [&](const std::string &path) {
-        std::string text = ReadFile(log), needle = "\"GET " + path + " ";
-        int n = 0;
-        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-        return n;
-    };
     // An inline image behind a 301 or a 302 is the picture of its target, under its own address.
     struct Case { const char *path; int width; };
     for (const Case &c : {Case{"/images/moved.gif", 61}, Case{"/images/found.xbm", 37}}) {
@@ -558,14 +551,14 @@ TEST_F(ImageCacheLiveTest, LiveImagesBehindARedirectionAndPicturesAsPagesShow) {
     // Typed as an address, with inline images waiting to be asked for, a picture is shown at
     // once, fetched once: the one image of its page. Behind a redirection it is the target's.
     for (const char *path : {"/images/colours-16.gif", "/images/moved.gif"}) {
-        const int before = requests("/images/colours-16.gif") + requests("/images/plain.gif");
+        const int before = peers::NginxRequests("/images/colours-16.gif") + peers::NginxRequests("/images/plain.gif");
         ASSERT_EQ(LOAD_SHOWN, Load_Document(plan_, Anchor(peers::Nginx(path)), 0)) << path;
         plan_->loading = 0;
         EXPECT_EQ(0, HTDocument_loadImages(plan_, 1));
         std::vector<InlineImage *> images = Images(plan_->document);
         ASSERT_EQ(1u, images.size());
         EXPECT_EQ(IMAGE_LOADED, images[0]->state) << path;
-        EXPECT_EQ(before + 1, requests("/images/colours-16.gif") + requests("/images/plain.gif")) << path;
+        EXPECT_EQ(before + 1, peers::NginxRequests("/images/colours-16.gif") + peers::NginxRequests("/images/plain.gif")) << path;
         EXPECT_STREQ(images[0]->address.c_str(), plan_->document->anchor->address);
     }
 }
