@@ -18,6 +18,7 @@
 #include "HTBounded.h"
 #include "HTDocument.h"
 #include "HTTCP.h"
+#include "HTTP.h"
 #include "Net.h"
 #include "Plan.h"
 #include "StreamKit.h"
@@ -408,35 +409,26 @@ TEST_F(LoadTest, APasswordInTheAddressIsMaskedInProgressAndReports) {
 
 namespace {
 
-class LoadLiveTest : public StreamTest {
+// The fixture of the fake method with the real HTTP client in front of it.
+class LoadLiveTest : public LoadTest {
   protected:
     void SetUp() override {
-        StreamTest::SetUp();
+        LoadTest::SetUp();
         ASSERT_TRUE(peers::Get().ok()) << "no test servers (tests/peers/http-peers)";
         ASSERT_EQ(0, NET_Bind(1));
-        HTAccessInit();
+        HTRegisterProtocol(&HTTP);
         HTConn_clearCache();
-        g_saveTo.clear();
         g_saveAsked = 0;
-        HTUserInterface ui{};
-        ui.choose_save_file = ChooseSaveFile;
-        HTUserInterface_set(&ui);
-        plan_ = Plan_new(PLAN_KIND_HTML);
-        ASSERT_NE(nullptr, plan_);
     }
     void TearDown() override {
-        Plan_free(plan_);
-        HTDocument_clearCompleted();
         NET_Unbind();
-        StreamTest::TearDown();
+        LoadTest::TearDown();
     }
     int Load(const std::string &address) {
         int outcome = Load_Document(plan_, Anchor(address.c_str()), 0);
         plan_->loading = 0;
         return outcome;
     }
-
-    Plan *plan_ = nullptr;
 };
 
 }  // namespace
