@@ -327,11 +327,14 @@ int HTDocument_loadImages(Plan *window, int delay) {
 
 int HTDocument_unloadImages(HTDocument *document) {
     if (!document) return 0;
+    const char *own = document->anchor ? document->anchor->address : nullptr;
     int changed = 0;
     for (int32_t i = 0; i < document->count; ++i) {
         InlineImage *image = document->elements[i].image;
         // A missing SRC has nothing to fetch: fetching its address would load the page itself.
         if (!IsImage(document->elements[i]) || (image->state & (IMAGE_DELAYED | IMAGE_NO_SOURCE))) continue;
+        // The picture of a picture opened as a page came with the page, just now.
+        if (own && image->address == own) continue;
         InlineImage_clear(image);
         changed = 1;
     }

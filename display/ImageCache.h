@@ -99,8 +99,10 @@ InlineImage *InlineImage_setLoading(InlineImage *image);
 int HTDocument_loadImages(Plan *window, int delay);
 
 // Gives back the pictures of every loaded or failed image of the document: each becomes
-// delayed without a picture, to be fetched again. No-source images stay as they are. Marks the
-// document for a new layout when any changed. Returns 1 when any changed, else 0.
+// delayed without a picture, to be fetched again. No-source images stay as they are, and so
+// does an image at the document's own address (a picture opened as a page, which its page
+// load brings). Marks the document for a new layout when any changed. Returns 1 when any
+// changed, else 0.
 int HTDocument_unloadImages(HTDocument *document);
 
 // A bitmap header for a picture of width × height: 8 bits a pixel with 256 colours from

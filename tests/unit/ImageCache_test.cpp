@@ -485,8 +485,11 @@ TEST_F(ImageCacheTest, APictureLoadedAsAPageIsADocumentOfThatOneImage) {
         EXPECT_EQ(c.width, images[0]->width) << c.address;
         EXPECT_EQ(c.height, images[0]->height) << c.address;
         EXPECT_EQ(c.state == IMAGE_LOADED, images[0]->bitmap_info != nullptr) << c.address << ": drawable";
-        // The page brought the picture: loading the page's images fetches nothing more.
+        // The page brought the picture: loading the page's images fetches nothing more, and a
+        // reload of the page's images keeps what the page load brought.
         EXPECT_EQ(0, HTDocument_loadImages(plan_, 0)) << c.address;
+        EXPECT_EQ(0, HTDocument_unloadImages(d)) << c.address;
+        EXPECT_EQ(c.state, images[0]->state) << c.address;
         EXPECT_EQ(c.address.compare(0, 7, "http://") == 0 ? 1u : 0u, g_fetched.size()) << c.address;
     }
 }
