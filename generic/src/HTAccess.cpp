@@ -19,6 +19,7 @@
 #include "ERR.h"
 #include "HTAssoc.h"
 #include "HTBounded.h"
+#include "HTFTP.h"
 #include "HTFile.h"
 #include "HTGopher.h"
 #include "HTInit.h"
@@ -41,6 +42,7 @@ HTLoadContext *g_context = nullptr;
 // list. The network clients take their places before "file" as they arrive: "ftp", "news",
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
+    &HTFTP,
     &HTNews,
     &HTGopher,
     &HTTP,

@@ -168,6 +168,10 @@ TEST(HTMLGen, WritesDirectoryHeadingsAndEntries) {
         {"ftp://h/", "{TITLE}Welcome  directory{/TITLE}{H1}Welcome{/H1}"},
         {"ftp://h/my%20dir/a%20b",
          "{TITLE}a b directory{/TITLE}{H1}a b{/H1}{A HREF=\"a%20b/..\" NAME=\"\"}Up to my dir{/A}"},
+        // A '/' at the end names the directory before it.
+        {"ftp://h/pub/docs/", "{TITLE}docs directory{/TITLE}{H1}docs{/H1}{A HREF=\"..\" NAME=\"\"}Up to pub{/A}"},
+        {"ftp://h/docs/", "{TITLE}docs directory{/TITLE}{H1}docs{/H1}{A HREF=\"..\" NAME=\"\"}Up to /{/A}"},
+        {"ftp://h", "{TITLE}Welcome  directory{/TITLE}{H1}Welcome{/H1}"},
     };
     for (const Case &c : cases) {
         HTAnchor_deleteAll();
@@ -182,7 +186,10 @@ TEST(HTMLGen, WritesDirectoryHeadingsAndEntries) {
     MarkupRecorder r;
     HTDirEntry(&r, "/pub", "a b+c");
     HTDirEntry(&r, "ftp://h/pub", "x.txt");
-    EXPECT_EQ("{A HREF=\"/pub/a%20b+c\"}a b+c{/A}{A HREF=\"ftp://h/pub/x.txt\"}x.txt{/A}", r.log);
+    HTDirEntry(&r, "", "y z");
+    EXPECT_EQ("{A HREF=\"/pub/a%20b+c\"}a b+c{/A}{A HREF=\"ftp://h/pub/x.txt\"}x.txt{/A}"
+              "{A HREF=\"y%20z\"}y z{/A}",
+              r.log);
 }
 
 TEST(HTMLGen, SavedListingIsHTMLText) {
