@@ -53,6 +53,8 @@ struct MIMEParser : HTSink {
     HTSink *sink;    // the fallback: the output stream given to the converter
     HTSink *target;  // where the body goes, once the header block is read
     HTSinkClass targetClass;
+    int64_t announced;  // the Content-Length, 0 when none
+    int64_t passed;     // body bytes passed on
 };
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -85,7 +87,7 @@ void ApplyValue(MIMEParser *me, bool at_line_end) {
     me->value[me->value_pos] = '\0';
     switch (me->field) {
     case FieldLength:
-        HTContentLength = ParseLength(me->value);
+        HTContentLength = me->announced = ParseLength(me->value);
         break;
     case FieldType: {
         char type[kValueSize], charset[kValueSize];
@@ -132,6 +134,7 @@ void MIME_put_character(HTSink *sink, char c) {
     for (;;) {
         switch (me->state) {
         case PassBody:
+            ++me->passed;
             me->targetClass.put_character(me->target, c);
             return;
         case DropAll:
@@ -228,6 +231,7 @@ void MIME_put_string(HTSink *sink, const char *s) {
     MIMEParser *me = static_cast<MIMEParser *>(sink);
     if (me->state == DropAll) return;
     if (me->state == PassBody) {
+        me->passed += int64_t(strlen(s));
         me->targetClass.put_string(me->target, s);
         return;
     }
@@ -237,6 +241,7 @@ void MIME_put_string(HTSink *sink, const char *s) {
 void MIME_put_block(HTSink *sink, const char *b, int len) {
     MIMEParser *me = static_cast<MIMEParser *>(sink);
     if (me->state == PassBody) {
+        if (len > 0) me->passed += len;
         me->targetClass.put_block(me->target, b, len);
         return;
     }
@@ -281,6 +286,12 @@ void HTMIME_splitContentType(const char *value, char *type, size_t type_size, ch
             return;
         }
     }
+}
+
+int HTMIME_bodyIsShort(const HTSink *sink) {
+    if (!sink || sink->isa != &kMIMEClass) return 0;
+    const MIMEParser *me = static_cast<const MIMEParser *>(sink);
+    return me->state == PassBody && me->announced > 0 && me->passed < me->announced ? 1 : 0;
 }
 
 HTSink *HTMIMEConvert(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target) {

@@ -13,3 +13,8 @@ HTSink *HTMIMEConvert(HTRequest *request, const char *param, HTFormat input, HTF
 // parameter (any letter case of the name; quotes and blanks removed), in lower case, or "" when
 // there is none. Both are cut to their sizes (at least 1 byte each) and always terminated.
 void HTMIME_splitContentType(const char *value, char *type, size_t type_size, char *charset, size_t charset_size);
+
+// Whether sink is a MIME parser whose body ended short of the Content-Length its header
+// announced: the connection broke off, and what arrived is not the whole content. 0 for any
+// other sink, and when no length was announced.
+int HTMIME_bodyIsShort(const HTSink *sink);

@@ -23,6 +23,8 @@ PAGES = {
     "images.html": "<html><head><title>Pictures</title></head><body>"
     "<img src=\"images/plain.gif\"><img src=\"page.html\"><img src=\"images/bitmap-37x11.xbm\">"
     "<img src=\"images/plain.gif\" alt=\"again\"><img src=\"images/missing.gif\"></body></html>\n",
+    "save.html": "<html><head><title>Save</title></head><body><p><a href=\"large.bin\">The large file</a>"
+    "<p><a href=\"moved-large\">The large file, moved</a></body></html>\n",
     "protected/index.html": "<html><head><title>Secret</title></head><body>Secret index.</body></html>\n",
     "protected/second.html": "<html><head><title>Second</title></head><body>Second secret.</body></html>\n",
     "protected/sub/deep.html": "<html><head><title>Deep</title></head><body>Deep secret.</body></html>\n",

@@ -3,9 +3,10 @@
 
 Writes a page and a binary file into a fresh folder and runs pxdump.exe on them through
 WINE-RUN (scripts/wine-run): the page's text with CR LF line ends, by Windows path and by file
-address; its source; the binary saved byte for byte with -o; a missing file failing with the
-load message. Then every page of the corpus (tests/pages) prints its expected text, with CR LF
-line ends. Exit status 0 when all holds; every run has a time limit.
+address; its source; the binary saved byte for byte with -o; a missing file, a device, a pipe
+and the pipe namespace failing with the load message at once. Then every page of the corpus
+(tests/pages) prints its expected text, with CR LF line ends. Exit status 0 when all holds;
+every run has a time limit.
 """
 import glob
 import os
@@ -50,6 +51,13 @@ def main():
             if code != 0 or out != TEXT:
                 problems.append("%s: status %d, printed %r" % (address, code, out[:400]))
 
+    for page in sorted(glob.glob(os.path.join(corpus, "*.html"))):
+        with open(page[:-len(".html")] + ".txt", "rb") as f:
+            want = f.read().replace(b"\n", b"\r\n")
+        code, out = run([wine_run, pxdump, windows_path(page)])
+        if code != 0 or out != want:
+            problems.append("%s: status %d, printed %r" % (os.path.basename(page), code, out[:400]))
+
         code, out = run([wine_run, pxdump, "-source", windows_path(page)])
         if code != 0 or out != PAGE.replace(b"\n", b"\r\n"):
             problems.append("-source: status %d, printed %r" % (code, out[:400]))
@@ -64,6 +72,15 @@ def main():
         want = "The attempt to load 'file:///%s' failed." % missing.replace(":", "|").replace("\\", "/")
         if code != 1 or want.encode() not in out:
             problems.append("missing file: status %d, printed %r" % (code, out[:400]))
+
+        # Only regular files are read: a device pours endless data, a pipe waits forever.
+        fifo = os.path.join(tmp, "pipe.html")
+        os.mkfifo(fifo)
+        for address in ("file:///Z|/dev/zero", "file:///Z|" + fifo, "file:////./pipe/vorlan"):
+            code, out = run([wine_run, pxdump, address], timeout=60)
+            want = "The attempt to load '%s' failed." % address
+            if code != 1 or want.encode() not in out:
+                problems.append("%s: status %d, printed %r" % (address, code, out[:400]))
 
     for page in sorted(glob.glob(os.path.join(corpus, "*.html"))):
         with open(page[:-len(".html")] + ".txt", "rb") as f:
