@@ -131,8 +131,8 @@ void EndBuild() {
 
 // Room for the text and the elements of a document whose content has the announced length:
 // most of a page's bytes become text, and a page makes about one element per few dozen bytes,
-// so reserving that much spares the growth on the way. Room that is never touched costs
-// nothing but address space, which is capped.
+// so reserving that much spares most of the growth on the way. The reservation is capped;
+// beyond it the buffers double as the content arrives.
 int64_t TextReserve() {
     int64_t announced = HTContentLength;
     if (announced <= TEXT_START) return TEXT_START;
@@ -581,6 +581,19 @@ void HTDocument_paragraph(HTDocHandle) {
     g.line_start = true;
 }
 
+void HTDocument_appendTab(HTDocHandle) {
+    if (!g.doc) return;
+    if (g.flow && g.run && g.run->text_length > 0 && g.doc->text[g.doc->text_used - 1] == ' ') {
+        --g.run->text_length;
+        --g.doc->text_used;
+    }
+    MakeElement(ELEMENT_TAB);
+    if (g.flow) {
+        g.line_start = true;
+        g.prev = ' ';
+    }
+}
+
 void HTDocument_beginBold(HTDocHandle) { g.format |= FORMAT_BOLD; g.run = nullptr; }
 void HTDocument_endBold(HTDocHandle) { g.format &= ~FORMAT_BOLD; g.run = nullptr; }
 void HTDocument_beginItalic(HTDocHandle) { g.format |= FORMAT_ITALIC; g.run = nullptr; }
@@ -709,6 +722,7 @@ HTBuilder_Hooks HTDocument_builderHooks(void) {
     h.appendRule = HTDocument_appendRule;
     h.lineBreak = HTDocument_lineBreak;
     h.paragraph = HTDocument_paragraph;
+    h.appendTab = HTDocument_appendTab;
     h.beginBold = HTDocument_beginBold;
     h.endBold = HTDocument_endBold;
     h.beginItalic = HTDocument_beginItalic;
@@ -737,6 +751,8 @@ HTBuilder_Hooks HTDocument_builderHooks(void) {
     h.abort = HTDocument_abort;
     h.gifToInlineImage = GIFToInlineImage;
     h.xbmToInlineImage = XBMToInlineImage;
+    h.gifToPage = GIFToPage;
+    h.xbmToPage = XBMToPage;
     return h;
 }
 

@@ -26,9 +26,10 @@ const size_t ADDRESS_SIZE = 1025;  // the current-address buffer: 1024 character
 // The largest text buffer: offsets, lengths and the doubled capacity all stay within int32_t.
 const int64_t kTextLimit = int64_t(1) << 30;
 // The most room reserved ahead from an announced length, and the bytes of content counted for
-// one element.
-const int64_t kTextReserveMax = int64_t(1) << 28;
-const int64_t kElementReserveMax = (int64_t(1) << 26) / int64_t(sizeof(HTElement));
+// one element. An announced length is the server's word: the room beyond this is only taken
+// as the content arrives, so a length that lies costs no more than these.
+const int64_t kTextReserveMax = int64_t(2) << 20;
+const int64_t kElementReserveMax = (int64_t(2) << 20) / int64_t(sizeof(HTElement));
 const int64_t kBytesPerElement = 16;
 
 // How HTDocument_appendCharacter routes a byte.

@@ -14,6 +14,12 @@ packages=(
   nginx tinyproxy
   # servers the tests start
   python3-pyftpdlib
+  # the FTP client's test servers
+  vsftpd
+  # the Gopher client's test servers (gophernicus runs per connection under socat)
+  gophernicus pygopherd socat
+  # the news client's test server (tests/peers/news-peers runs its own copy)
+  inn2
 )
 
 missing=()
@@ -26,5 +32,32 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq "${missing[@]}" >&2
+  # Packages must not start their services here (inn2 and the mail server it brings would):
+  # the tests start what they need. Without an init system's own rule, one is put in place
+  # for the install.
+  policy=/usr/sbin/policy-rc.d
+  own_policy=""
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+    own_policy=1
+  fi
+  status=0
+  $SUDO apt-get install -y -qq "${missing[@]}" >&2 || status=$?
+  # inn2's set-up stops when the machine's name has no domain (a bare "vm" or "localhost"):
+  # it is finished with a configuration that names one, leaving /etc/news as it is.
+  if dpkg-query -W -f='${Status}' inn2 2>/dev/null | grep -q "half-configured\|unpacked"; then
+    conf=$(mktemp)
+    sed 's/^#*domain:.*/domain: localdomain/' /etc/news/inn.conf >"$conf"
+    chmod 644 "$conf"
+    $SUDO env INNCONF="$conf" dpkg --configure -a >&2 && status=0
+    rm -f "$conf"
+  fi
+  # The tests start vsftpd themselves, on loopback; the package's own service would offer
+  # local-user logins on port 21 of every interface, so it is left stopped and disabled.
+  if [[ " ${missing[*]} " == *" vsftpd "* ]] && command -v systemctl >/dev/null 2>&1; then
+    $SUDO systemctl disable --now vsftpd >/dev/null 2>&1 || true
+  fi
+  [ -z "$own_policy" ] || $SUDO rm -f "$policy"
+  [ "$status" -eq 0 ] || exit "$status"
 fi

@@ -16,9 +16,12 @@
 #include "HTAABrow.h"
 #include "Frame.h"
 #include "FrontEndWin.h"
+#include "HTAccess.h"
 #include "HTAnchor.h"
 #include "HTAtom.h"
 #include "HTBounded.h"
+#include "HTFWriter.h"
+#include "HTFile.h"
 #include "HTMLWin.h"
 #include "HTTCP.h"
 #include "ImageCache.h"
@@ -198,6 +201,10 @@ void App_Shutdown(void) {
     HTAA_deleteAll();
     HTAnchor_deleteAll();
     HTAtom_deleteAll();
+    // The library's own lists: the protocols and the suffixes. (The HTTP client keeps none:
+    // its lookup cache holds no allocation.)
+    HTAccess_deleteAll();
+    HTSuffix_deleteAll();
     HTConn_freeLocalHostName();
     if (gPrefs.useGlobalPalette) GlobalPalette_free();
     if (gPrefs.useTemporaryFiles) DeleteTempFiles();

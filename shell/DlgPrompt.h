@@ -22,6 +22,6 @@ int DlgPrompt_RunPassword(HWND owner, const char *title, const char *prompt, cha
 
 // The questions group of the program's front-end table: questions as a Yes/No message box over
 // the frame (caption "Vorlan"), text prompts and password prompts as the dialogs above with
-// room for 200 characters. Alerts and the save-file chooser are the library's own (error
-// report 24; every save cancelled).
+// room for 200 characters. Alerts are the library's own (error report 24); the save-file
+// chooser is SaveDialog.h's.
 HTUserInterface DlgPrompt_Hooks(void);

@@ -8,6 +8,5 @@
 
 // The table pxvorlan.exe registers, internal-error texts read from resources (null: the
 // program's own module). Left out, with their defaults: the form controls (fields have no
-// windows yet), the global history (no visit is looked up or kept yet) and the temporary
-// files (nobody deletes them yet).
+// windows yet) and the global history (no visit is looked up or kept yet).
 FrontEnd FrontEndWin_Table(HINSTANCE resources);

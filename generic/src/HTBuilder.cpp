@@ -32,6 +32,7 @@ HTBuilder_Hooks Fill(const HTBuilder_Hooks &given) {
     Take(&h.appendRule, given.appendRule);
     Take(&h.lineBreak, given.lineBreak);
     Take(&h.paragraph, given.paragraph);
+    Take(&h.appendTab, given.appendTab);
     Take(&h.beginBold, given.beginBold);
     Take(&h.endBold, given.endBold);
     Take(&h.beginItalic, given.beginItalic);
@@ -60,6 +61,8 @@ HTBuilder_Hooks Fill(const HTBuilder_Hooks &given) {
     Take(&h.abort, given.abort);
     h.gifToInlineImage = given.gifToInlineImage;
     h.xbmToInlineImage = given.xbmToInlineImage;
+    h.gifToPage = given.gifToPage;
+    h.xbmToPage = given.xbmToPage;
     return h;
 }
 

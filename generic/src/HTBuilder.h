@@ -1,7 +1,7 @@
 // HTBuilder.h — the document layer as the library's presenting streams see it: the builder
 // operations through which the HTML stream and the plain-text stream make a document while a
 // page arrives, and the converters that turn a GIF file or an X bitmap into the image being
-// loaded ("www/inline_image"). Exports HTBuilder_ and HTDocHandle.
+// loaded ("www/inline_image") or into a page showing it. Exports HTBuilder_ and HTDocHandle.
 //
 // Both live in the layer above the library (HTDocument.h, ImageSink.h), which hands them over
 // here once at start-up: FrontEnd_register does it for every program. Until then nothing is
@@ -32,6 +32,7 @@ struct HTBuilder_Hooks {
     void (*appendRule)(HTDocHandle h);
     void (*lineBreak)(HTDocHandle h);
     void (*paragraph)(HTDocHandle h);
+    void (*appendTab)(HTDocHandle h);
     void (*beginBold)(HTDocHandle h);
     void (*endBold)(HTDocHandle h);
     void (*beginItalic)(HTDocHandle h);
@@ -61,10 +62,12 @@ struct HTBuilder_Hooks {
     void (*endAppend)(HTDocHandle h);
     void (*abort)(HTDocHandle h, int error);
 
-    // Converters of "image/gif" and "image/x-xbitmap" to "www/inline_image"; without them the
-    // conversions are not offered.
+    // Converters of "image/gif" and "image/x-xbitmap" to "www/inline_image", and to a page of
+    // that one picture ("www/present"); without them the conversions are not offered.
     HTConverter gifToInlineImage;
     HTConverter xbmToInlineImage;
+    HTConverter gifToPage;
+    HTConverter xbmToPage;
 };
 
 // Installs the document layer's operations (a null entry does nothing; null: none at all).

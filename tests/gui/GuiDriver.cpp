@@ -293,6 +293,15 @@ void Wait(int ms) {
     } while (static_cast<int>(GetTickCount() - start) < ms);
 }
 
+bool WaitUntil(const std::function<bool()> &done, int ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (static_cast<int>(GetTickCount() - start) > ms) return false;
+        Wait(30);
+    }
+    return true;
+}
+
 namespace {
 
 struct AllChildren {

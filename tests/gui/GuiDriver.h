@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ Image Screenshot(const std::string &name);
 
 // Sleeps ms milliseconds while this thread's own queue is served.
 void Wait(int ms);
+// Waits (as Wait does) until done() holds, at most ms; false when it never did.
+bool WaitUntil(const std::function<bool()> &done, int ms);
 
 // The browser's document windows (MDI children of class "Vorlan_HTML") in the frame.
 std::vector<HWND> Documents(HWND frame);

@@ -1,7 +1,10 @@
 // pxvorlan.exe browsing real pages, driven from outside under Wine: navigation against nginx
 // (cache, eviction, Back, Forward, Reload, fragments, failures), a trickling load cancelled by
 // Esc or by a close, keys in the URL field, Copy to the clipboard, access authorization through
-// the prompt dialog, images on request and image maps, and screenshots checked at known pixels. Every test here needs the HTTP peers ("Live").
+// the prompt dialog, images on request and image maps, saving through the Save dialog, pictures
+// opened as pages, the temporary files of viewers, and screenshots checked at known pixels.
+// Every test here needs the HTTP peers ("Live"), but the Gopher ones, which browse a menu of
+// gophernicus (tests/peers/gopher-peers).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,12 +12,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <utility>
 #include <vector>
 #include <string>
 
+#include "../common/GopherPeers.h"
 #include "GuiDriver.h"
 
 using gui::Box;
@@ -67,15 +72,6 @@ Buttons HistoryButtons(HWND frame) {
     Buttons b;
     EnumChildWindows(gui::FindChild(frame, "Vorlan_GWC"), CollectButton, reinterpret_cast<LPARAM>(&b));
     return b;
-}
-
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (static_cast<int>(GetTickCount() - start) > ms) return false;
-        gui::Wait(30);
-    }
-    return true;
 }
 
 // The picture of the image fixture name (tests/peers/images, PPM or PBM).
@@ -160,7 +156,7 @@ TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
     // Reload (Ctrl+R) fetches the page again and keeps the history.
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_CONTROL, 'R'});
-    ASSERT_TRUE(WaitUntil([&] { return requests(1) == 3; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return requests(1) == 3; }, kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
     EXPECT_TRUE(IsWindowEnabled(buttons.forward));
 
@@ -210,7 +206,7 @@ TEST_F(Browse, LiveAFailedStartDocumentClosesItsWindowOnly) {
     EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
-    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
     EXPECT_FALSE(IsWindowVisible(gui::FindChild(frame, "Vorlan_GWC"))) << "no document window: no URL bar";
     EXPECT_EQ(0, program.Close());
 }
@@ -225,7 +221,7 @@ TEST_F(Browse, LiveEscCancelsATricklingLoad) {
     const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
     OpenUrl(program, frame, trickle);
     HWND bar = gui::StatusBar(frame);
-    ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
     gui::Wait(300);
     ASSERT_TRUE(gui::BringToFront(frame));
     DWORD pressed = GetTickCount();
@@ -264,7 +260,7 @@ TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
         ASSERT_NE(nullptr, doc);
         OpenUrl(program, frame, trickle);
         HWND bar = gui::StatusBar(frame);
-        ASSERT_TRUE(WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
+        ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
         gui::Wait(300);
         DWORD posted = GetTickCount();
         PostMessageA(frameClose ? frame : doc, WM_CLOSE, 0, 0);
@@ -277,7 +273,7 @@ TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
             }
             EXPECT_EQ(0, code);
         } else {
-            ASSERT_TRUE(WaitUntil(
+            ASSERT_TRUE(gui::WaitUntil(
                 [&] {
                     gui::WaitForBox(program, "Vorlan", 10);
                     return !IsWindow(doc);
@@ -298,7 +294,7 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Text", kLoad));
     PostMessageA(frame, WM_COMMAND, 13, 0);
     std::string text;
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(gui::WaitUntil(
         [&] {
             text = gui::Clipboard();
             return text.find("word39") != std::string::npos;
@@ -321,8 +317,65 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_TAB});
     gui::Keys({VK_CONTROL, 'C'});
-    ASSERT_TRUE(WaitUntil([&] { return gui::Clipboard() == peers_.Nginx("/nav/text.html"); }, 5000))
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Clipboard() == peers_.Nginx("/nav/text.html"); }, 5000))
         << gui::Clipboard();
+    EXPECT_EQ(0, program.Close());
+}
+
+// nginx names the charset of these replies (UTF-8 or ISO-8859-1), or a page's META does: the
+// window shows the same characters in its code page either way (the arrow it lacks as '?'),
+// in the title and in the text that Copy takes.
+TEST_F(Browse, LivePagesWithACharsetInTheirReplyShowTheirCharacters) {
+    std::string dir = gui::MakeProgramDir("browse-charset", kSettings);
+    const std::string utf8 = "Caf\xe9 cr\xe8me \xbd \x97 \x93na\xefve\x94 \x80" "5 ? end.";
+    const std::string latin1 = "Caf\xe9 cr\xe8me \xbd end.";
+    struct Case {
+        const char *path, *title;
+        std::string text;
+        const char *shot;  // a screenshot to keep, or null
+    };
+    const Case cases[] = {
+        {"/utf-8/page.html", "Caf\xe9 \x97 UTF-8", utf8, "browse-charset-utf-8"},
+        {"/utf-8/plain.txt", "Untitled", utf8, nullptr},
+        {"/latin-1/page.html", "Caf\xe9 \xbd Latin-1", latin1, nullptr},
+        {"/latin-1/plain.txt", "Untitled", latin1, nullptr},
+        // No charset in the reply: the page's META says UTF-8, after its title.
+        {"/meta-utf-8.html", "Caf\xe9 \x97 META", utf8, nullptr},
+    };
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    for (const Case &c : cases) {
+        OpenUrl(program, frame, peers_.Nginx(c.path));
+        HWND doc = gui::WaitForDocument(frame, c.title, kLoad);
+        ASSERT_NE(nullptr, doc) << c.path;
+        // Copy until the clipboard holds the page: one asked for the moment the title shows may
+        // come too early.
+        std::string text;
+        EXPECT_TRUE(gui::WaitUntil(
+            [&] {
+                PostMessageA(frame, WM_COMMAND, 13, 0);
+                gui::Wait(300);
+                text = gui::Clipboard();
+                return text.find(c.text) != std::string::npos;
+            },
+            8000))
+            << c.path << ": " << text;
+        if (c.shot) {
+            // The page as the user sees it: dark text on the page, kept for a look.
+            gui::Wait(300);
+            gui::Image shot = gui::Screenshot(c.shot);
+            RECT r;
+            GetWindowRect(doc, &r);
+            int ink = 0;
+            for (int y = r.top; y < r.top + 60; ++y)
+                for (int x = r.left; x < r.left + 300; ++x)
+                    ink += shot.Valid() && shot.At(x, y) == GetSysColor(COLOR_WINDOWTEXT);
+            EXPECT_GT(ink, 100) << "the text is drawn";
+        }
+    }
     EXPECT_EQ(0, program.Close());
 }
 
@@ -351,7 +404,7 @@ TEST_F(Browse, LiveUrlFieldKeys) {
     EXPECT_EQ(1u, gui::Documents(frame).size());
     type(peers_.Nginx("/nav/3.html"));
     gui::Keys({VK_SHIFT, VK_RETURN});
-    ASSERT_TRUE(WaitUntil([&] { return gui::Documents(frame).size() == 2; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::Documents(frame).size() == 2; }, kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 3", kLoad));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 2", kLoad));
     EXPECT_EQ(0, program.Close());
@@ -418,7 +471,7 @@ TEST_F(Browse, LiveAProtectedPageAsksThroughThePromptAndThePasswordForm) {
     EXPECT_EQ(std::string::npos, gui::WindowText(gui::StatusBar(frame)).find("wrong"));
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("alice"));
     PostMessageA(user.window, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(user.window); }, 5000));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(user.window); }, 5000));
     Box password = gui::WaitForBox(program, "Vorlan", kLoad, false);
     ASSERT_TRUE(password.found);
     EXPECT_EQ("Password: ", gui::WindowText(GetDlgItem(password.window, 521)));
@@ -473,7 +526,7 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
     // A right click fetches that one picture.
     const int before = peers_.Requests("/images/plain.gif");
     PostMessageA(doc, WM_RBUTTONUP, 0, clientPoint(middleX, middleY));
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/plain.gif") == before + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/plain.gif") == before + 1; }, kLoad));
     auto loaded = frameBox("browse-map-loaded");
     RECT outer = loaded.first;
     const int frameWidth = (outer.bottom - outer.top - 37) / 2;  // plain.gif is 61 × 37
@@ -493,7 +546,7 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
     EXPECT_EQ(bitmaps, peers_.Requests("/images/bitmap-37x11.xbm")) << "delayed";
     PostMessageA(frame, WM_COMMAND, 29, 0);
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
     EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif"));
     // The page is laid out again around the pictures, which are drawn.
     HWND pictures = gui::WaitForDocument(frame, "Pictures", kLoad);
@@ -517,7 +570,7 @@ TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
-    ASSERT_TRUE(WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
+    ASSERT_TRUE(gui::WaitUntil([&] { return peers_.Requests("/images/bitmap-37x11.xbm") == bitmaps + 1; }, kLoad));
     HWND doc = gui::WaitForDocument(frame, "Pictures", kLoad);
     ASSERT_NE(nullptr, doc);
     SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
@@ -538,4 +591,352 @@ TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
     EXPECT_GE(bits[0].y, gifs[0].y);
     EXPECT_LE(bits[0].y + 11, gifs[0].y + 37);
     EXPECT_EQ(0, program.Close());
+}
+
+TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
+    const gopher_peers::Ports &ports = gopher_peers::Get();
+    ASSERT_TRUE(ports.ok()) << "no Gopher peers";
+    std::string settings = kSettings;
+    settings.replace(settings.find("Display Inline Images=no"), 24, "Display Inline Images=yes");
+    std::string dir = gui::MakeProgramDir("gopher-menu", settings.c_str());
+    const std::string menu = gopher_peers::Address(ports.gophernicus, "/");
+    Program program(dir, "-nosplash " + menu);
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Untitled", kLoad);
+    ASSERT_NE(nullptr, doc);
+    EXPECT_EQ(menu, gui::UrlField(frame));
+
+    // Copy gives the menu as text: its items, and its information lines as text of their own.
+    PostMessageA(frame, WM_COMMAND, 13, 0);
+    std::string text;
+    ASSERT_TRUE(gui::WaitUntil([&] {
+        text = gui::Clipboard();
+        return text.find("Port zero") != std::string::npos;
+    }, 5000)) << text;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        line.erase(0, line.find_first_not_of(" \t"));
+        lines.push_back(line);
+    }
+    for (const char *item : {"Select one of:", "Vorlan test tree", "Welcome to the test tree.", "A page",
+                             "About this tree", "A picture", "Search the tree", "A terminal", "Port zero"})
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), item)) << item << " in " << text;
+
+    // The first thing in the link colour is the first item, "A page": a click there follows it.
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    gui::Wait(400);
+    gui::Image shot = gui::Screenshot("gopher-menu");
+    ASSERT_TRUE(shot.Valid());
+    RECT area;
+    GetWindowRect(doc, &area);
+    POINT link = {-1, -1};
+    for (int y = area.top; link.y < 0 && y < area.bottom - 20; ++y)
+        for (int x = area.left; x < area.right - 20; ++x)
+            if (shot.At(x, y) == RGB(0, 0, 255)) {
+                link = {x + 4, y + 4};
+                break;
+            }
+    ASSERT_GE(link.y, 0) << "no link on the screen";
+    ScreenToClient(doc, &link);
+    PostMessageA(doc, WM_LBUTTONUP, 0, MAKELPARAM(link.x, link.y));
+    HWND page = gui::WaitForDocument(frame, "Gopher page", kLoad);
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(gopher_peers::Address(ports.gophernicus, "/h/page.html"), gui::UrlField(frame));
+
+    // The page's picture came inline, over Gopher too.
+    ASSERT_TRUE(gui::WaitUntil([&] {
+        return gui::ReadFile(gui::WindowsPath(ports.dir + "/gophernicus.log")).find("g/picture.gif") != std::string::npos;
+    }, kLoad));
+    gui::Wait(600);
+    GetWindowRect(page, &area);
+    EXPECT_EQ(1u, FindPicture(gui::Screenshot("gopher-page"), area, Fixture("plain.ppm")).size());
+    EXPECT_EQ(0, program.Close());
+}
+
+namespace {
+
+struct DialogSearch {
+    DWORD pid;
+    const char *caption;
+    HWND except, found;
+};
+BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<DialogSearch *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = "", title[256] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (pid == s->pid && hwnd != s->except && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
+        strcmp(title, s->caption) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The program's top-level dialog (#32770) titled caption that is not except, waiting at most ms.
+HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms) {
+    DialogSearch s{program.Id(), caption, except, nullptr};
+    DWORD start = GetTickCount();
+    do {
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            gui::Wait(300);  // let it finish setting itself up
+            return s.found;
+        }
+        gui::Wait(30);
+    } while (static_cast<int>(GetTickCount() - start) < ms);
+    return nullptr;
+}
+
+struct FieldSearch {
+    const std::string *want;
+    HWND found;
+};
+BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<FieldSearch *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, "Edit") == 0 && gui::WindowText(hwnd) == *s->want) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The save dialog's file name field: the edit control that holds the proposed name.
+HWND FileNameField(HWND dialog, const std::string &proposed) {
+    FieldSearch s{&proposed, nullptr};
+    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+BOOL CALLBACK DescribeControl(HWND hwnd, LPARAM lp) {
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    *reinterpret_cast<std::string *>(lp) += std::string(cls) + " '" + gui::WindowText(hwnd) + "'; ";
+    return TRUE;
+}
+
+// The classes and texts of a dialog's controls, for a failure message.
+std::string Controls(HWND dialog) {
+    std::string all;
+    EnumChildWindows(dialog, DescribeControl, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// Fills in the save dialog titled caption, which must propose proposed, with name and OK.
+void SaveAs(const Program &program, const char *caption, const std::string &proposed, const std::string &name) {
+    HWND dialog = WaitForDialog(program, caption, nullptr, kLoad);
+    ASSERT_NE(nullptr, dialog) << caption;
+    HWND field = FileNameField(dialog, proposed);
+    ASSERT_NE(nullptr, field) << "no field proposing " << proposed << ": " << Controls(dialog);
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+// The rows of the page in which the link colour appears, grouped into the links one above the
+// other: each link's box on the screen.
+std::vector<RECT> LinkBoxes(const gui::Image &shot, const RECT &page) {
+    std::vector<RECT> links;
+    for (int y = page.top; shot.Valid() && y < page.bottom - 20; ++y) {
+        RECT row = {100000, y, -1, y + 1};
+        for (int x = page.left; x < page.right - 20; ++x)
+            if (shot.At(x, y) == RGB(0, 0, 255)) row.left = std::min<LONG>(row.left, x), row.right = x + 1;
+        if (row.right < 0) continue;
+        if (!links.empty() && links.back().bottom >= y - 1) {
+            RECT &last = links.back();
+            last.bottom = y + 1, last.left = std::min(last.left, row.left), last.right = std::max(last.right, row.right);
+        } else {
+            links.push_back(row);
+        }
+    }
+    return links;
+}
+
+// Waits for a file to reach its full size and gives its bytes.
+std::string WaitForFileOf(const std::string &path, size_t size) {
+    std::string bytes;
+    gui::WaitUntil(
+        [&] {
+            bytes = gui::ReadFile(path);
+            return bytes.size() >= size;
+        },
+        kLoad);
+    return bytes;
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+TEST_F(Browse, LiveSavingGoesThroughTheSaveDialog) {
+    std::string dir = gui::MakeProgramDir("browse-save", kSettings);
+    const std::string saved = dir + "\\saved.bin", second = dir + "\\second.bin", cancelled = dir + "\\stopped.txt";
+    for (const std::string &path : {saved, second, cancelled, saved + ".part", second + ".part", cancelled + ".part"})
+        DeleteFileA(path.c_str());
+    const std::string large = gui::ReadFile(gui::WindowsPath(peers_.dir + "/site/large.bin"));
+    ASSERT_EQ(3000000u, large.size());
+
+    Program program(dir, "-nosplash " + peers_.Nginx("/save.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Save", kLoad);
+    ASSERT_NE(nullptr, doc);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    gui::Wait(400);
+    RECT page;
+    GetWindowRect(doc, &page);
+    std::vector<RECT> links = LinkBoxes(gui::Screenshot("browse-save-page"), page);
+    ASSERT_EQ(2u, links.size()) << "the large file, and the large file behind a redirection";
+    auto ctrlClick = [&](const RECT &link) {
+        POINT p = {(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+        ScreenToClient(doc, &p);
+        ASSERT_TRUE(gui::BringToFront(frame));
+        INPUT ctrl{};
+        ctrl.type = INPUT_KEYBOARD;
+        ctrl.ki.wVk = VK_CONTROL;
+        SendInput(1, &ctrl, sizeof ctrl);
+        gui::Wait(300);  // the browser has seen Ctrl go down before the click arrives
+        PostMessageA(doc, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(p.x, p.y));
+        gui::Wait(300);
+        ctrl.ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(1, &ctrl, sizeof ctrl);
+    };
+
+    // Ctrl+click: the dialog proposes the file's name and takes a new one; the bytes are nginx's.
+    ctrlClick(links[0]);
+    SaveAs(program, "Download 3.0 MB file to:", "large.bin", saved);
+    EXPECT_TRUE(WaitForFileOf(saved, large.size()) == large);
+
+    // The link behind a redirection saves its target; the file exists, so the dialog asks first.
+    DeleteFileA(saved.c_str());
+    { std::ofstream(saved, std::ios::binary) << "an older file"; }
+    ctrlClick(links[1]);
+    SaveAs(program, "Download 3.0 MB file to:", "large.bin", saved);
+    HWND dialog = WaitForDialog(program, "Download 3.0 MB file to:", nullptr, 5000);
+    HWND ask = WaitForDialog(program, "Download 3.0 MB file to:", dialog, 5000);
+    ASSERT_NE(nullptr, ask) << "replacing a file asks";
+    PostMessageA(ask, WM_COMMAND, IDYES, 0);
+    EXPECT_TRUE(WaitForFileOf(saved, large.size()) == large);
+
+    // Ctrl+Enter in the URL field downloads the address typed.
+    HWND field = gui::UrlFieldWindow(frame);
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_TAB});
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(peers_.Nginx("/moved-large").c_str()));
+    gui::Keys({VK_CONTROL, VK_RETURN});
+    SaveAs(program, "Download 3.0 MB file to:", "large.bin", second);
+    EXPECT_TRUE(WaitForFileOf(second, large.size()) == large);
+
+    // A download stopped with Esc leaves nothing under the name chosen, nor beside it.
+    const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_TAB});
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(trickle.c_str()));
+    gui::Keys({VK_CONTROL, VK_RETURN});
+    // The name proposed from "trickle?n=..." cut to eight characters, the "?" no file name takes.
+    SaveAs(program, "Download 400 byte file to:", "trickle_", cancelled);
+    HWND bar = gui::StatusBar(frame);
+    ASSERT_TRUE(gui::WaitUntil([&] { return Exists(cancelled + ".part"); }, kLoad)) << "the transfer runs";
+    gui::Wait(500);
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_ESCAPE});
+    Box box = gui::WaitForBox(program, "Vorlan", 5000);
+    EXPECT_EQ("The attempt to load '" + trickle + "' failed.", box.text);
+    EXPECT_FALSE(Exists(cancelled));
+    EXPECT_FALSE(Exists(cancelled + ".part"));
+    EXPECT_EQ("", gui::WindowText(bar));
+
+    // The page stays as it was through all of it.
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Save", kLoad));
+    EXPECT_EQ(1u, gui::Documents(frame).size());
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveAPictureAddressShowsThePictureAndOtherContentIsOfferedForSaving) {
+    std::string dir = gui::MakeProgramDir("browse-picture", kSettings);  // inline images wait
+    const int gifs = peers_.Requests("/images/plain.gif");
+    Program program(dir, "-nosplash " + peers_.Nginx("/images/plain.gif"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Untitled", kLoad);
+    ASSERT_NE(nullptr, doc);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    struct Case { const char *open, *shown, *picture; };
+    const Case cases[] = {
+        {nullptr, "/images/plain.gif", "plain.ppm"},  // the start address
+        {"/images/found.xbm", "/images/bitmap-37x11.xbm", "bitmap-37x11.pbm"},  // behind a 302
+    };
+    for (const Case &c : cases) {
+        if (c.open) OpenUrl(program, frame, peers_.Nginx(c.open));
+        ASSERT_TRUE(gui::WaitUntil([&] { return gui::UrlField(frame) == peers_.Nginx(c.shown); }, kLoad)) << c.shown;
+        ASSERT_NE(nullptr, (doc = gui::WaitForDocument(frame, "Untitled", kLoad)));
+        gui::Wait(500);
+        RECT area;
+        GetWindowRect(doc, &area);
+        gui::Image shot = gui::Screenshot(std::string("browse-picture-") + (c.shown + 8));
+        EXPECT_EQ(1u, FindPicture(shot, area, Fixture(c.picture)).size()) << c.shown;
+    }
+    EXPECT_EQ(peers_.Nginx("/images/bitmap-37x11.xbm"), gui::UrlField(frame)) << "where the redirection led";
+    EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif")) << "fetched once, as the page";
+
+    // Content that nothing shows is offered for saving; a cancel keeps the page shown.
+    OpenUrl(program, frame, peers_.Nginx("/large.bin"));
+    HWND dialog = WaitForDialog(program, "Download 3.0 MB file to:", nullptr, kLoad);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_NE(nullptr, FileNameField(dialog, "large.bin"));
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    gui::WaitForBox(program, "Vorlan", 5000);
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Untitled", kLoad));
+    EXPECT_EQ(peers_.Nginx("/images/bitmap-37x11.xbm"), gui::UrlField(frame));
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveTemporaryFilesOfViewersAreDeletedAtExit) {
+    // A viewer for binary data that only looks at its file; temporary files on.
+    std::string settings = std::string(kSettings) +
+                           "[Viewers]\r\n"
+                           "Use_Temporary_Files=yes\r\n"
+                           "TYPE0=application/octet-stream\r\n"
+                           "application/octet-stream=C:\\windows\\system32\\cmd.exe /c rem %s\r\n";
+    std::string dir = gui::MakeProgramDir("browse-viewer", settings.c_str());
+    char folder[MAX_PATH + 1] = "";
+    ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+    auto temporaryFiles = [&] {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((std::string(folder) + "gtr*.bin").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do names.push_back(std::string(folder) + found.cFileName);
+            while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = temporaryFiles();
+
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    OpenUrl(program, frame, peers_.Nginx("/large.bin"));
+    std::vector<std::string> made;
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] {
+            made.clear();
+            for (const std::string &name : temporaryFiles())
+                if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
+            return made.size() == 1 && gui::ReadFile(made[0]).size() == 3000000u;
+        },
+        kLoad))
+        << "the viewer's file, whole, in the temporary folder";
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad)) << "the page stays";
+    EXPECT_EQ(0, program.Close());
+    EXPECT_FALSE(Exists(made[0])) << made[0];
 }

@@ -2,12 +2,14 @@
 // every call it gets, file numbers on real files and pipes, and a clean library state.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +198,18 @@ inline void WriteFile(const std::string &path, const std::string &bytes) {
     fclose(fp);
 }
 
+// The names in a folder but "." and "..", sorted.
+inline std::vector<std::string> Listing(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 inline std::string ReadFile(const std::string &path) {
     FILE *fp = fopen(path.c_str(), "rb");
     if (!fp) return "(missing)";
@@ -236,5 +250,23 @@ struct RequestDeleter {
     void operator()(HTRequest *r) const { HTRequest_delete(r); }
 };
 using Request = std::unique_ptr<HTRequest, RequestDeleter>;
+
+// A request whose output is a recording sink writing into record, whatever the format.
+inline Request RecordedRequest(Record *record) {
+    Request r(HTRequest_new());
+    r->output_format = WWW_ANY();
+    r->output_stream = NewRecordingSink(record);
+    return r;
+}
+
+// Runs a protocol's load routine itself on address, as the dispatcher would without a proxy:
+// the request's anchor is the address's, which is also its physical address; GET unless the
+// request has a method.
+inline int LoadDirectly(int (*load)(HTRequest *), HTRequest *r, const std::string &address) {
+    r->anchor = HTAnchor_parent(HTAnchor_findAddress(address.c_str()));
+    HTAnchor_setPhysical(r->anchor, address.c_str());
+    if (!r->method) r->method = METHOD_GET;
+    return load(r);
+}
 
 }  // namespace streamkit

@@ -1,7 +1,6 @@
 // pxdump: the real program on real files. The text of a page, the ways of naming a local file,
 // the page source, saving with -o, content without a text form, failed loads, wrong command
-// lines, a settings file, and the HTML pages of the system's documentation (no crash, no hang,
-// the words of the page).
+// lines, a settings file, and the page corpus of tests/pages.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,11 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,13 +104,13 @@ const char kPage[] =
     "<DL><DT>term<DD>definition</DL>\n"
     "</BODY></HTML>\n";
 
-// What the browser's Copy gives for kPage, with LF line ends.
+// What the browser's Copy gives for kPage, with LF line ends, in UTF-8 (the bullet is U+2022).
 const char kPageText[] =
     "A heading\n\n\n"
     "Fish & chips, a paragraph long enough to be wrapped by the export at \n"
     "seventy-two columns, with a link and bold words. \n"
-    "\x95\tfirst item\n"
-    "\x95\tsecond item\n\n"
+    "\xe2\x80\xa2\tfirst item\n"
+    "\xe2\x80\xa2\tsecond item\n\n"
     "col1\tcol2\n  indented\n\n\n"
     "------------------------------------------------------------------------\n"
     "term\ndefinition ";
@@ -338,108 +335,32 @@ TEST_F(PxdumpTest, ProgressIsABarOnATerminalAndGoneAtTheEnd) {
     EXPECT_GT(ReadAll(dir_ + "/.out").size(), 1000u);
 }
 
-// Every HTML page of the system's documentation (a sample of at most 60) and of our own
-// start pages: pxdump ends by itself, prints the page, and the words it prints are the page's.
-TEST_F(PxdumpTest, RealPagesPrintTheirOwnWords) {
-    std::vector<std::string> pages;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().string(), lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        bool html = lower.size() > 5 && (lower.compare(lower.size() - 5, 5, ".html") == 0 ||
-                                         lower.compare(lower.size() - 4, 4, ".htm") == 0);
-        if (html && it->is_regular_file(ec) && it->file_size(ec) < (4u << 20)) pages.push_back(name);
-    }
+// The page corpus (tests/pages): every NAME.html prints exactly NAME.txt. The pages are
+// written for the corpus, each showing one kind of markup that today's pages use, so a mended
+// fault adds a page and its expected text and nothing else.
+TEST_F(PxdumpTest, CorpusPagesPrintTheirExpectedText) {
+    const fs::path corpus = fs::path(VORLAN_SOURCE_DIR) / "tests" / "pages";
+    std::vector<fs::path> pages;
+    for (const auto &entry : fs::directory_iterator(corpus))
+        if (entry.path().extension() == ".html") pages.push_back(entry.path());
     std::sort(pages.begin(), pages.end());
-    if (pages.size() > 60) {
-        std::vector<std::string> sample;
-        for (size_t i = 0; i < 60; ++i) sample.push_back(pages[i * pages.size() / 60]);
-        pages.swap(sample);
-    }
-    for (const auto &entry : fs::directory_iterator(std::string(VORLAN_SOURCE_DIR) + "/pxinit"))
-        if (entry.path().extension() == ".htm") pages.push_back(entry.path().string());
+    ASSERT_FALSE(pages.empty()) << corpus;
 
-    // Words of four letters and more, in lower case.
-    auto words = [](const std::string &text, size_t least) {
-        std::set<std::string> found;
-        std::string word;
-        for (size_t i = 0; i <= text.size(); ++i) {
-            char c = i < text.size() ? text[i] : ' ';
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-                word += char(std::tolower(static_cast<unsigned char>(c)));
-                continue;
-            }
-            if (word.size() >= least) found.insert(word);
-            word.clear();
-        }
-        return found;
-    };
-    auto lower = [](std::string s) {
-        for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    // The page's visible text, roughly: no comments, no title (it is not printed), no tags.
-    auto visible = [&](const std::string &page) {
-        std::string text, low = lower(page);
-        for (size_t i = 0; i < page.size();) {
-            if (low.compare(i, 4, "<!--") == 0) {
-                size_t end = low.find("-->", i + 4);
-                i = end == std::string::npos ? page.size() : end + 3;
-            } else if (low.compare(i, 7, "<title>") == 0) {
-                size_t end = low.find("</title>", i);
-                i = end == std::string::npos ? page.size() : end + 8;
-            } else if (page[i] == '<') {
-                size_t end = page.find('>', i);
-                i = end == std::string::npos ? page.size() : end + 1;
-                text += ' ';
-            } else {
-                text += page[i++];
-            }
-        }
-        return text;
-    };
-
-    // The letters of the page outside its tags, as one lower-case string: text of this era has
-    // no tables, so the words of neighbouring cells may run together, and a comment is a tag
-    // that ends at its first ">".
-    auto letters = [](const std::string &page) {
-        std::string out;
-        bool inTag = false;
-        for (char c : page) {
-            if (c == '<') inTag = true;
-            if (!inTag && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-                out += char(std::tolower(static_cast<unsigned char>(c)));
-            if (c == '>') inTag = false;
-        }
-        return out;
-    };
-
-    for (const std::string &page : pages) {
-        Run r = run({page}, 60);
+    for (const fs::path &page : pages) {
+        fs::path expected = page;
+        expected.replace_extension(".txt");
+        ASSERT_TRUE(fs::exists(expected)) << page << " has no expected text beside it";
+        Run r = run({page.string()});
         ASSERT_FALSE(r.hung) << page;
-        ASSERT_EQ(0, r.status) << page << ": " << r.err;
-        std::string raw = ReadAll(page), printed = lower(r.out), pageLetters = letters(raw);
-        // What is printed comes from the page ...
-        std::set<std::string> out = words(r.out, 4);
-        size_t fromPage = 0;
-        std::string strays;
-        for (const std::string &w : out) {
-            bool found = pageLetters.find(w) != std::string::npos;
-            fromPage += found;
-            if (!found && strays.size() < 200) strays += " " + w;
-        }
-        EXPECT_GE(fromPage * 100, out.size() * 99) << page << ", words not in the page:" << strays;
-        // ... and what the page says is printed.
-        std::set<std::string> said = words(visible(raw), 5);
-        size_t printedWords = 0;
-        std::string missing;
-        for (const std::string &w : said) {
-            bool found = printed.find(w) != std::string::npos;
-            printedWords += found;
-            if (!found && missing.size() < 200) missing += " " + w;
-        }
-        EXPECT_GE(printedWords * 100, said.size() * 90) << page << ", words not printed:" << missing;
+        EXPECT_EQ(0, r.status) << page << ": " << r.err;
+        EXPECT_EQ("", r.err) << page;
+        std::string want = ReadAll(expected.string());
+        if (r.out == want) continue;
+        // Name the first line that differs; the whole texts follow for the rest.
+        size_t at = 0, line = 1;
+        while (at < want.size() && at < r.out.size() && want[at] == r.out[at]) line += want[at++] == '\n';
+        ADD_FAILURE() << page.filename() << " differs from line " << line << "\n--- expected\n" << want
+                      << "\n--- printed\n" << r.out;
     }
 }
 
