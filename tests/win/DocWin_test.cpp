@@ -14,7 +14,6 @@
 #include "DlgPrompt.h"
 #include "ERR.h"
 #include "Frame.h"
-#include "FrontEndWin.h"
 #include "HTMLWin.h"
 #include "LayoutWin.h"
 #include "Prefs.h"
@@ -26,6 +25,7 @@
 #include "resource.h"
 
 #include "MainLoopPump.h"
+#include "ShellTable.h"
 
 namespace {
 
@@ -67,16 +67,7 @@ class DocWinTest : public ::testing::Test {
         HINSTANCE instance = GetModuleHandleA(nullptr);
         App_ReadSystemValues();
         Prefs_SetDefaults();
-        // The program's own table, but failures recorded and no pictures fetched.
-        TestFrontEnd_change([](FrontEnd &t) {
-            FrontEnd program = FrontEndWin_Table(nullptr);
-            t.errors.showBox = RecordBox;
-            t.progress = program.progress;
-            t.printing = program.printing;
-            t.window = program.window;
-            t.history = program.history;
-            t.fonts = program.fonts;
-        });
+        ShellTable_register(RecordBox, true);
         WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
         ASSERT_EQ(0, App_InitUserInterface(instance));
         frame_ = Frame_Create(instance);

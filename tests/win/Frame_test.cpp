@@ -18,7 +18,6 @@
 #include "Buttons.h"
 #include "ERR.h"
 #include "Frame.h"
-#include "FrontEndWin.h"
 #include "HTAnchor.h"
 #include "HTBounded.h"
 #include "HTList.h"
@@ -34,6 +33,7 @@
 #include "resource.h"
 
 #include "MainLoopPump.h"
+#include "ShellTable.h"
 
 namespace {
 
@@ -88,15 +88,7 @@ class FrameTest : public ::testing::Test {
         g_initMenus = 0;
         HINSTANCE instance = GetModuleHandleA(nullptr);
         App_ReadSystemValues();
-        // The program's own table, but failures recorded, and no fonts: nothing is laid out.
-        TestFrontEnd_change([](FrontEnd &t) {
-            FrontEnd program = FrontEndWin_Table(nullptr);
-            t.errors.showBox = RecordBox;
-            t.progress = program.progress;
-            t.printing = program.printing;
-            t.window = program.window;
-            t.history = program.history;
-        });
+        ShellTable_register(RecordBox, false);  // nothing is laid out
         WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
         ASSERT_EQ(0, App_InitUserInterface(instance));
         WNDCLASSA wc{};
