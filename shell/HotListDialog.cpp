@@ -113,7 +113,7 @@ void Scan(HWND dlg, const DialogState *state) {
 void Export(HWND dlg, const DialogState *state) {
     bool history = state->mode == HOTLIST_MODE_HISTORY;
     char path[kPathSize];
-    HTBoundedCopy(path, sizeof path, history ? "history.htm" : "hotlist-export.htm");
+    HTBoundedCopy(path, sizeof path, history ? "history-export.htm" : "hotlist-export.htm");
     if (ChooseSaveFile(dlg, path, SAVE_FILTER_HTML_FILES, history ? "Export History" : "Export Hotlist") < 0) return;
     int written = history ? GlobalHistory_Save(path) : HotList_Export(path);
     if (written != 0) {

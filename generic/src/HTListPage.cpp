@@ -29,6 +29,8 @@
 #include "HTMLDTD.h"
 #include "HTParse.h"
 #include "HTString.h"
+#include "ModulePath.h"
+#include "Prefs.h"
 #include "SGML.h"
 #include "StringTable.h"
 
@@ -390,6 +392,37 @@ int HTListPage_write(const char *path, const StringTable *table, int kind) {
         ERR_OutOfMemory(kModule, "HTListPage_write");
         return -1;
     }
+}
+
+bool HTListPage_ready(HTListPage_List *list) {
+    if (!list->ready) list->ready = StringTable_init(&list->table) == 0;
+    return list->ready;
+}
+
+int HTListPage_load(HTListPage_List *list, const char *path, HTFormat output) {
+    HTListPage_release(list);
+    if (!HTListPage_ready(list)) return -1;
+    list->path = path ? path : "";
+    list->loaded = HTListPage_read(path, output) == 0;
+    return list->loaded ? 0 : -1;
+}
+
+void HTListPage_release(HTListPage_List *list) {
+    if (list->ready) StringTable_release(&list->table);
+    list->ready = false;
+    list->loaded = false;
+}
+
+size_t HTListPage_programFile(const char *name, char *out, size_t size) {
+    if (!out || size == 0) return 0;
+    out[0] = '\0';
+    if (!gApp.programDirectory[0] || !name || !*name) return 0;
+    size_t n = HTBoundedFormat(out, size, "%s%c%s", gApp.programDirectory, PL_PATH_SEPARATOR, name);
+    if (n + 1 >= size) {
+        out[0] = '\0';  // cut short, it would name another file
+        return 0;
+    }
+    return n;
 }
 
 size_t HTListPage_fileAddress(const char *path, char *out, size_t size) {

@@ -9,11 +9,12 @@
 // only once it is complete: a full disk or a crash halfway never loses the previous list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "HTFormat.h"
-
-struct StringTable;
+#include "StringTable.h"
 
 // The two kinds of list page.
 enum {
@@ -52,6 +53,32 @@ int HTListPage_read(const char *path, HTFormat output);
 // beside path, made complete and flushed to the disk, then put in path's place. Returns 0, or
 // -1 when any step failed: the file at path is then as it was, and nothing is left beside it.
 int HTListPage_write(const char *path, const StringTable *table, int kind);
+
+// One list as its module keeps it: the table, and the page it is read from and written to. The
+// table is written only while it is loaded, in step with the page: a page that is there but
+// could not be read is never written over with what this run added alone.
+struct HTListPage_List {
+    StringTable table;
+    bool ready;        // table is initialised
+    bool loaded;       // table is in step with the page at path
+    std::string path;  // the page of the start-up load
+};
+
+// Initialises the list's table when it is not yet; false when out of memory (reported).
+bool HTListPage_ready(HTListPage_List *list);
+
+// The start-up load: an empty table, then the page at path read into it through the converter
+// registered for output (HTListPage_read). Returns 0 when loaded (a missing page is an empty
+// list), -1 when not.
+int HTListPage_load(HTListPage_List *list, const char *path, HTFormat output);
+
+// Releases the list's table; the list is then not loaded.
+void HTListPage_release(HTListPage_List *list);
+
+// The path of the file name in the program directory. Writes into out (size bytes, always
+// terminated); returns the length, or 0 when the program directory is not known, name is
+// empty or the path does not fit.
+size_t HTListPage_programFile(const char *name, char *out, size_t size);
 
 // The "file:" address of a local path, as the library reads it back ('\' as '/', ':' as '|',
 // and the characters that would end the path, % # ?, escaped). Writes into out (size bytes,
