@@ -506,10 +506,22 @@ TEST_F(FrameTest, AcceleratorKeysWithModifiers) {
         Keys(c.keys);
         EXPECT_EQ(std::vector<int>{c.command}, g_commands) << "command " << c.command;
     }
-    // Ctrl+H is a virtual-key accelerator of a command not built yet: grayed, so it does nothing.
+    // Ctrl+H is the frame's own: it opens the HotList dialog (closed again here from a timer
+    // that its modal loop serves) and forwards nothing.
+    static bool dialogSeen;
+    dialogSeen = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND dialog = FindWindowA("#32770", "HotList")) {
+            dialogSeen = true;
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
     g_commands.clear();
     g_boxes.clear();
     Keys({VK_CONTROL, 'H'});
+    Pump(300);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(g_commands.empty());
     EXPECT_TRUE(g_boxes.empty());
 }
