@@ -147,20 +147,19 @@ struct FieldSearch {
     HWND found;
 };
 
+BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<FieldSearch *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, "Edit") != 0 || gui::WindowText(hwnd) != s->want) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
 // The save dialog's file name field: its edit control that holds the proposed name.
 HWND FileNameField(HWND dialog, const char *proposed) {
     FieldSearch s{proposed, nullptr};
-    EnumChildWindows(
-        dialog,
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto *s = reinterpret_cast<FieldSearch *>(lp);
-            char cls[64] = "";
-            GetClassNameA(hwnd, cls, sizeof cls);
-            if (strcmp(cls, "Edit") != 0 || gui::WindowText(hwnd) != s->want) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 

@@ -491,6 +491,14 @@ TEST_F(FrameTest, UrlFieldKeys) {
     EXPECT_EQ("http://shown.example/page.html", Text(field));
 }
 
+static bool g_hotListSeen = false;
+static void CALLBACK CloseHotList(HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND dialog = FindWindowA("#32770", "HotList")) {
+        g_hotListSeen = true;
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
 TEST_F(FrameTest, AcceleratorKeysWithModifiers) {
     Activate(3, 1);
     struct Case { std::initializer_list<WORD> keys; int command; };
@@ -508,20 +516,14 @@ TEST_F(FrameTest, AcceleratorKeysWithModifiers) {
     }
     // Ctrl+H is the frame's own: it opens the HotList dialog (closed again here from a timer
     // that its modal loop serves) and forwards nothing.
-    static bool dialogSeen;
-    dialogSeen = false;
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (HWND dialog = FindWindowA("#32770", "HotList")) {
-            dialogSeen = true;
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        }
-    });
+    g_hotListSeen = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseHotList);
     g_commands.clear();
     g_boxes.clear();
     Keys({VK_CONTROL, 'H'});
     Pump(300);
     KillTimer(nullptr, timer);
-    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(g_hotListSeen);
     EXPECT_TRUE(g_commands.empty());
     EXPECT_TRUE(g_boxes.empty());
 }
