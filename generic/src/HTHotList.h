@@ -42,8 +42,8 @@ int HotList_IsLoaded(void);
 // title as a reader would give it back: no TAB or line break, no leading or trailing spaces, at
 // most 512 characters), with the address stored without a password; then HotList_Save. Returns
 // 0, or -1 when the address is null, empty or longer than a reader takes back (1023
-// characters), or the title is in the hotlist already (its entry
-// keeps its first address) or memory ran out.
+// characters), when the title is in the hotlist already (its entry keeps its first address),
+// or when memory ran out.
 int HotList_Add(const char *title, const char *address);
 
 // Scan Current: reads the document of anchor again, through a request of its own whose output
