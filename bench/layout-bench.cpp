@@ -175,7 +175,7 @@ int main(int argc, char **argv) {
 #endif
     StyleSheet *sheet = StyleSheet_new();
     if (!sheet || StyleSheet_initDefault(sheet) != 0 || StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet) != 0) return 1;
-    const int runs = quick ? 1 : 3;
+    const int runs = quick ? 1 : 7;  // best of several: the machine is often shared
 
     // A first page makes the fonts and warms the caches, so the 1 MB figure is not the only
     // one to pay for them.

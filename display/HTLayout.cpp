@@ -584,15 +584,22 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
 
         d->height = Clamp32(height);
         d->needs_reformat = 0;
-        int32_t width = -1;
-        for (int32_t i = 0; i < d->count; ++i)
-            if (d->elements[i].box.right > width) width = d->elements[i].box.right;
-        d->width = width;
+        // The width over every element, and the index's list positions: one walk of a large
+        // array rather than two, when the list holds every slot (it always does).
+        int32_t width = -1, position = 0;
         if (indexed && complete && SizeOrder(ix, d->count)) {
-            int32_t position = 0;
-            for (int32_t i = 0; i >= 0 && position < d->count; i = d->elements[i].next) ix->order[i] = position++;
-            ix->element_count = d->count;
+            for (int32_t i = 0; i >= 0 && position < d->count; i = d->elements[i].next) {
+                ix->order[i] = position++;
+                if (d->elements[i].box.right > width) width = d->elements[i].box.right;
+            }
+            if (position == d->count) ix->element_count = d->count;
         }
+        if (position != d->count) {
+            width = -1;
+            for (int32_t i = 0; i < d->count; ++i)
+                if (d->elements[i].box.right > width) width = d->elements[i].box.right;
+        }
+        d->width = width;
     }
     HTDocument_refreshVisited(d);
     NormalisePosition(d, &d->sel_start_element, &d->sel_start_offset);

@@ -172,7 +172,7 @@ FontMetrics FontsWin_metrics(const TEXTMETRICA &tm) {
 
 GdiMeasurer::GdiMeasurer(HDC dc)
     : dc_(dc), current_(), drawText_(MeasuresWithDrawText()), tablesAllowed_(false), advances_(nullptr),
-      font_(nullptr), selected_(nullptr) {
+      font_(nullptr), selected_(nullptr), recent_(), next_(0) {
     TEXTMETRICA tm;
     if (dc_ && GetTextMetricsA(dc_, &tm)) current_ = FontsWin_metrics(tm);
     tablesAllowed_ = g_useAdvances && !drawText_ && AdvancesHoldOn(dc_);
@@ -182,7 +182,17 @@ void GdiMeasurer::select(const FontVariant *variant) {
     if (!variant || !variant->font) return;
     font_ = static_cast<HFONT>(variant->font);
     current_ = variant->metrics;
-    advances_ = tablesAllowed_ ? FontsWin_advances(variant) : nullptr;
+    advances_ = nullptr;
+    if (!tablesAllowed_) return;
+    for (const Recent &r : recent_) {
+        if (r.variant == variant && r.font == font_) {
+            advances_ = r.advances;
+            return;
+        }
+    }
+    advances_ = FontsWin_advances(variant);
+    recent_[next_] = Recent{variant, font_, advances_};
+    next_ = (next_ + 1) % (sizeof recent_ / sizeof recent_[0]);
 }
 
 // GDI measures in the font selected into the device context: select the current font only

@@ -60,4 +60,14 @@ class GdiMeasurer : public Measurer {
     const FontAdvances *advances_;  // of the current font, or null: measure with GDI
     HFONT font_;                   // the current font; null: the one dc had
     HFONT selected_;               // what was selected into dc last; null: the one it had
+
+    // The advances of the last few variants selected: runs switch among a handful of fonts,
+    // and finding a font's advances costs more than measuring a run with them.
+    struct Recent {
+        const FontVariant *variant;
+        HFONT font;
+        const FontAdvances *advances;
+    };
+    Recent recent_[8];
+    unsigned next_;  // the entry to replace next
 };
