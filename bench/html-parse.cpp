@@ -39,6 +39,7 @@ const HTMarkupSinkClass kCounter = {
     [](HTMarkupSink *, int, const char *, const char *const *) { ++g_calls; },
     [](HTMarkupSink *, int) { ++g_calls; },
     [](HTMarkupSink *, int) { ++g_calls; },
+    [](HTMarkupSink *, uint32_t) { ++g_calls; },
 };
 
 void Feed(HTSink *sink, const std::string &page) {

@@ -9,54 +9,12 @@
 # build/bench/http, stopping it on the way out. Not a test: scripts/test.sh never runs it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-5}
 work=$root/build/bench/http
-bytes=${BENCH_BYTES:-200000000}
 mkdir -p "$work"
-
-cd "$root"
-cmake --preset native >/dev/null
-cmake --build --preset native -j 2 --target pxdump >/dev/null
-pxdump=$root/build/native/tools/pxdump/pxdump
-
 peers=$work/peers
-trap '"$root/tests/peers/http-peers" stop "$peers" >/dev/null 2>&1 || true; rm -f "$work"/out.*' EXIT
-VORLAN_LARGE_FILE_BYTES=$bytes "$root/tests/peers/http-peers" start "$peers" >/dev/null
+trap '"$root/tests/peers/http-peers" stop "$peers" >/dev/null 2>&1 || true' EXIT
+VORLAN_LARGE_FILE_BYTES=${BENCH_BYTES:-200000000} "$root/tests/peers/http-peers" start "$peers" >/dev/null
 # shellcheck disable=SC1091
 . "$peers/ports.env"
-url=http://127.0.0.1:$NGINX_PORT/large.bin
-
-"$pxdump" -o "$work/out.pxdump" "$url"
-curl -s -o "$work/out.curl" "$url"
-cmp "$SITE/large.bin" "$work/out.pxdump" || { echo "bench: pxdump saved other bytes" >&2; exit 1; }
-cmp "$SITE/large.bin" "$work/out.curl" || { echo "bench: curl saved other bytes" >&2; exit 1; }
-
-python3 - "$runs" "$bytes" "$pxdump" "$url" "$work" <<'PY'
-import os, subprocess, sys, time
-
-runs, size, pxdump, url, work = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4],
-                                 sys.argv[5])
-
-def timed(argv):
-    start = time.perf_counter()
-    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit(f"bench: {' '.join(argv)} exited with {code}")
-    return wall, usage.ru_utime + usage.ru_stime
-
-mine, theirs = [], []
-for _ in range(runs):
-    out = os.path.join(work, "out.pxdump")
-    mine.append(timed([pxdump, "-o", out, url]))
-    theirs.append(timed(["curl", "-s", "-o", os.path.join(work, "out.curl"), url]))
-best = lambda xs, i: min(x[i] for x in xs)
-mb = size / 1e6
-print(f"HTTP download of {mb:.0f} MB from nginx over loopback, best of {runs} runs")
-print(f"{'':8} {'seconds':>8} {'MB/s':>8} {'cpu s':>7}")
-for label, xs in (("pxdump", mine), ("curl", theirs)):
-    print(f"{label:8} {best(xs, 0):8.3f} {mb / best(xs, 0):8.1f} {best(xs, 1):7.3f}")
-print(f"ratio pxdump/curl: {best(mine, 0) / best(theirs, 0):.2f} (target at most 1.25)")
-PY
+/usr/bin/python3 "$root/bench/download-race.py" "HTTP download from nginx" "${1:-5}" \
+  "http://127.0.0.1:$NGINX_PORT/large.bin" "$SITE/large.bin" "$work"

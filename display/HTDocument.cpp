@@ -42,9 +42,10 @@ const size_t ADDRESS_SIZE = 1025;  // the current-address buffer: 1024 character
 // The largest text buffer: offsets, lengths and the doubled capacity all stay within int32_t.
 const int64_t kTextLimit = int64_t(1) << 30;
 // The most room reserved ahead from an announced length, and the bytes of content counted for
-// one element.
-const int64_t kTextReserveMax = int64_t(1) << 28;
-const int64_t kElementReserveMax = (int64_t(1) << 26) / int64_t(sizeof(HTElement));
+// one element. An announced length is the server's word: the room beyond this is only taken
+// as the content arrives, so a length that lies costs no more than these.
+const int64_t kTextReserveMax = int64_t(2) << 20;
+const int64_t kElementReserveMax = (int64_t(2) << 20) / int64_t(sizeof(HTElement));
 const int64_t kBytesPerElement = 16;
 
 // How HTDocument_appendCharacter routes a byte.
@@ -557,8 +558,8 @@ bool EnterIntoCache(Plan *window, HTDocument *d, HTDocument *previous) {
 
 // Room for the text and the elements of a document whose content has the announced length:
 // most of a page's bytes become text, and a page makes about one element per few dozen bytes,
-// so reserving that much spares the growth on the way. Room that is never touched costs
-// nothing but address space, which is capped.
+// so reserving that much spares most of the growth on the way. The reservation is capped;
+// beyond it the buffers double as the content arrives.
 int64_t TextReserve() {
     int64_t announced = HTContentLength;
     if (announced <= TEXT_START) return TEXT_START;
@@ -915,6 +916,19 @@ void HTDocument_lineBreak(HTDocHandle) {
 void HTDocument_paragraph(HTDocHandle) {
     MakeVerticalSpace(1);
     g.line_start = true;
+}
+
+void HTDocument_appendTab(HTDocHandle) {
+    if (!g.doc) return;
+    if (g.flow && g.run && g.run->text_length > 0 && g.doc->text[g.doc->text_used - 1] == ' ') {
+        --g.run->text_length;
+        --g.doc->text_used;
+    }
+    MakeElement(ELEMENT_TAB);
+    if (g.flow) {
+        g.line_start = true;
+        g.prev = ' ';
+    }
 }
 
 void HTDocument_beginBold(HTDocHandle) { g.format |= FORMAT_BOLD; g.run = nullptr; }

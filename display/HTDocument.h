@@ -173,6 +173,10 @@ void HTDocument_appendImage(HTDocHandle h, const char *src, const char *align, i
 void HTDocument_appendRule(HTDocHandle h);
 void HTDocument_lineBreak(HTDocHandle h);
 void HTDocument_paragraph(HTDocHandle h);
+// A tab element: what follows goes on at the next tab stop (table cells in flowing text). In a
+// flowing style a space right before it is dropped, and white space right after it makes
+// nothing, as at the start of a line.
+void HTDocument_appendTab(HTDocHandle h);
 void HTDocument_beginBold(HTDocHandle h);
 void HTDocument_endBold(HTDocHandle h);
 void HTDocument_beginItalic(HTDocHandle h);

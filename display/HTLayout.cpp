@@ -361,7 +361,12 @@ Next LayoutElement(Pass &p, Line &l, int32_t i) {
         ++p.indent_level;  // from the next line on: wrapped lines hang under the item's text
         return GO_ON;
     case ELEMENT_TAB:
-        if (sheet->indent > 0) l.x = l.start_x + ((l.x - l.start_x) / sheet->indent + 1) * sheet->indent;
+        if (sheet->indent > 0) {
+            // In flowing text the stop is at least a quarter of the interval away, so that the
+            // text of two table cells never touches however long the first one is.
+            int64_t gap = StyleSheet_flow(sheet, e.style) ? sheet->indent / 4 : 0;
+            l.x = l.start_x + ((l.x - l.start_x + gap) / sheet->indent + 1) * sheet->indent;
+        }
         Content(p, l);
         return GO_ON;
     default:

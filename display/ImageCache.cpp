@@ -126,9 +126,6 @@ void Fetch(InlineImage *record, const std::string &url, HTRequest *request) {
         // Nothing reached a decoder: no such file, an error status, a type without a decoder;
         // or the user cancelled before anything arrived, and it may be fetched again.
         record->state = cancelled ? IMAGE_DELAYED : IMAGE_FAILED;
-    } else if (record->state == IMAGE_LOADED) {
-        record->bitmap_info.reset(
-            ImageCache_makeBitmapInfo(record->width, record->height, record->colours, record->monochrome));
     }
     g_delivered = false;
     // A cancel ends the caller's run too; the library's own stop signals end with this fetch.
@@ -237,6 +234,8 @@ void InlineImage_deliver(int state, DecodedImage *image, void *palette) {
     memcpy(record->colours, image->palette, sizeof record->colours);
     record->colours_used = image->paletteUsed;
     record->palette = palette;
+    record->bitmap_info.reset(
+        ImageCache_makeBitmapInfo(record->width, record->height, record->colours, record->monochrome));
 }
 
 InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, HTRequest *request, int delay) {
@@ -273,6 +272,18 @@ InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, 
     if (!refetch && !Add(record)) {
         InlineImage_free(record);
         ERR_OutOfMemory("ImageCache", "ImageCache_get");
+        return nullptr;
+    }
+    return record;
+}
+
+InlineImage *ImageCache_record(const char *address) {
+    if (!address) return nullptr;
+    if (InlineImage *found = ImageCache_find(address)) return found;
+    InlineImage *record = InlineImage_new(address);
+    if (record && !Add(record)) {
+        InlineImage_free(record);
+        ERR_OutOfMemory("ImageCache", "ImageCache_record");
         return nullptr;
     }
     return record;
@@ -316,11 +327,14 @@ int HTDocument_loadImages(Plan *window, int delay) {
 
 int HTDocument_unloadImages(HTDocument *document) {
     if (!document) return 0;
+    const char *own = document->anchor ? document->anchor->address : nullptr;
     int changed = 0;
     for (int32_t i = 0; i < document->count; ++i) {
         InlineImage *image = document->elements[i].image;
         // A missing SRC has nothing to fetch: fetching its address would load the page itself.
         if (!IsImage(document->elements[i]) || (image->state & (IMAGE_DELAYED | IMAGE_NO_SOURCE))) continue;
+        // The picture of a picture opened as a page came with the page, just now.
+        if (own && image->address == own) continue;
         InlineImage_clear(image);
         changed = 1;
     }

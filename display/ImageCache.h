@@ -75,8 +75,14 @@ struct InlineImage {
 // has made room. Null only when no memory can be had (reported).
 InlineImage *ImageCache_get(Plan *window, const char *src, HTDocAnchor *anchor, HTRequest *request, int delay);
 
+// The record of an absolute address as it stands, or, when there is none, a new delayed one
+// added to the cache without a fetch: for a picture that arrives by other ways than a fetch
+// (loaded as a page). Null only when no memory can be had (reported).
+InlineImage *ImageCache_record(const char *address);
+
 // What a sink delivers to the record being loaded when its stream ends. state IMAGE_LOADED
-// with image: the record takes its pixels, size and colours and palette (owned from now on);
+// with image: the record takes its pixels, size and colours and palette (owned from now on)
+// and gets its bitmap header for drawing;
 // a loaded delivery without a positive size counts as failed. IMAGE_FAILED or IMAGE_DELAYED:
 // no picture (image may be null, or say why). With no record being loaded the delivery is
 // dropped and the palette freed.
@@ -93,8 +99,10 @@ InlineImage *InlineImage_setLoading(InlineImage *image);
 int HTDocument_loadImages(Plan *window, int delay);
 
 // Gives back the pictures of every loaded or failed image of the document: each becomes
-// delayed without a picture, to be fetched again. No-source images stay as they are. Marks the
-// document for a new layout when any changed. Returns 1 when any changed, else 0.
+// delayed without a picture, to be fetched again. No-source images stay as they are, and so
+// does an image at the document's own address (a picture opened as a page, which its page
+// load brings). Marks the document for a new layout when any changed. Returns 1 when any
+// changed, else 0.
 int HTDocument_unloadImages(HTDocument *document);
 
 // A bitmap header for a picture of width × height: 8 bits a pixel with 256 colours from

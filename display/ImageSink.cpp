@@ -15,6 +15,9 @@
 
 #include "ERR.h"
 #include "GIF.h"
+#include "HTAccess.h"
+#include "HTAnchor.h"
+#include "HTDocument.h"
 #include "ImageCache.h"
 #include "ImageGrab.h"
 #include "Memory.h"
@@ -180,7 +183,86 @@ HTSink *NewSink(ImageGrabKind kind, const char *operation) {
     return me;
 }
 
+// A picture loaded as a page: the file goes through an image sink of its kind, whose picture
+// is delivered to the image record of the page's own address; the document made at the end
+// holds that one image, which is then loaded already and never fetched again.
+struct PageSink : HTSink {
+    HTSink *image;    // the image sink collecting the file
+    HTRequest *request;
+    HTSink *target;   // ended with the sink; null for documents on screen
+};
+
+void PagePutCharacter(HTSink *sink, char c) {
+    HTSink *image = static_cast<PageSink *>(sink)->image;
+    image->isa->put_character(image, c);
+}
+
+void PagePutString(HTSink *sink, const char *s) {
+    HTSink *image = static_cast<PageSink *>(sink)->image;
+    image->isa->put_string(image, s);
+}
+
+void PagePutBlock(HTSink *sink, const char *b, int len) {
+    HTSink *image = static_cast<PageSink *>(sink)->image;
+    image->isa->put_block(image, b, len);
+}
+
+void PageFree(HTSink *sink) {
+    PageSink *me = static_cast<PageSink *>(sink);
+    HTDocAnchor *anchor = me->request ? me->request->anchor : nullptr;
+    // The anchor's address is where the picture came from, after any redirection.
+    char *address = anchor ? HTAnchor_address(anchor) : nullptr;
+    InlineImage *record = address ? ImageCache_record(address) : nullptr;
+    InlineImage *previous = InlineImage_setLoading(record);
+    me->image->isa->free(me->image);
+    InlineImage_setLoading(previous);
+    if (record) {
+        HTDocHandle document = HTDocument_new(anchor, me->request);
+        HTDocument_beginAppend(document);
+        HTDocument_appendImage(document, address, nullptr, 0, nullptr);
+        HTDocument_endAppend(document);
+    }
+    free(address);
+    if (me->target) me->target->isa->free(me->target);
+    free(me);
+}
+
+void PageAbort(HTSink *sink, int error) {
+    PageSink *me = static_cast<PageSink *>(sink);
+    // Nothing is being loaded: what the image sink delivers goes nowhere.
+    InlineImage *previous = InlineImage_setLoading(nullptr);
+    me->image->isa->abort(me->image, error);
+    InlineImage_setLoading(previous);
+    if (me->target) me->target->isa->abort(me->target, error);
+    free(me);
+}
+
+const HTSinkClass kPageClass = {"ImagePage", PageFree, PageAbort, PagePutCharacter, PagePutString, PagePutBlock};
+
+HTSink *NewPageSink(ImageGrabKind kind, HTRequest *request, HTSink *target, const char *operation) {
+    PageSink *me = static_cast<PageSink *>(calloc(1, sizeof(PageSink)));
+    HTSink *image = me ? NewSink(kind, operation) : nullptr;
+    if (!image) {
+        if (!me) ERR_OutOfMemory("ImageSink", operation);
+        free(me);
+        return nullptr;
+    }
+    me->isa = &kPageClass;
+    me->image = image;
+    me->request = request;
+    me->target = target;
+    return me;
+}
+
 }  // namespace
+
+HTSink *GIFToPage(HTRequest *request, const char *, HTFormat, HTFormat, HTSink *target) {
+    return NewPageSink(IMAGE_GRAB_GIF, request, target, "GIFToPage");
+}
+
+HTSink *XBMToPage(HTRequest *request, const char *, HTFormat, HTFormat, HTSink *target) {
+    return NewPageSink(IMAGE_GRAB_XBM, request, target, "XBMToPage");
+}
 
 HTSink *GIFToInlineImage(HTRequest *, const char *, HTFormat, HTFormat, HTSink *) {
     return NewSink(IMAGE_GRAB_GIF, "GIFToInlineImage");

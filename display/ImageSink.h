@@ -19,6 +19,13 @@
 HTSink *GIFToInlineImage(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target);
 HTSink *XBMToInlineImage(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target);
 
+// Converters of the same files to "www/present": a picture loaded as a page (typed, or a link
+// to it) becomes a document holding that one image, whose record (the image cache's, for the
+// page's address) receives the picture as it is decoded. A new sink of class "ImagePage", or
+// null when no memory can be had (reported).
+HTSink *GIFToPage(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target);
+HTSink *XBMToPage(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target);
+
 // Limits of the buffer. The first allocation is the announced length plus 1 up to
 // IMAGE_SINK_FIRST_MAX, else IMAGE_SINK_FIRST_UNKNOWN; the buffer then grows geometrically.
 // A file larger than IMAGE_SINK_MAX_BYTES is not kept: it is delivered as failed.

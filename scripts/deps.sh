@@ -14,6 +14,8 @@ packages=(
   nginx tinyproxy
   # servers the tests start
   python3-pyftpdlib
+  # the FTP client's test servers
+  vsftpd
   # the Gopher client's test servers (gophernicus runs per connection under socat)
   gophernicus pygopherd socat
   # the news client's test server (tests/peers/news-peers runs its own copy)
@@ -50,6 +52,11 @@ if [ ${#missing[@]} -gt 0 ]; then
     chmod 644 "$conf"
     $SUDO env INNCONF="$conf" dpkg --configure -a >&2 && status=0
     rm -f "$conf"
+  fi
+  # The tests start vsftpd themselves, on loopback; the package's own service would offer
+  # local-user logins on port 21 of every interface, so it is left stopped and disabled.
+  if [[ " ${missing[*]} " == *" vsftpd "* ]] && command -v systemctl >/dev/null 2>&1; then
+    $SUDO systemctl disable --now vsftpd >/dev/null 2>&1 || true
   fi
   [ -z "$own_policy" ] || $SUDO rm -f "$policy"
   [ "$status" -eq 0 ] || exit "$status"

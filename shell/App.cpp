@@ -17,9 +17,12 @@
 #include "ERRWin.h"
 #include "HTAABrow.h"
 #include "Frame.h"
+#include "HTAccess.h"
 #include "HTAnchor.h"
 #include "HTAtom.h"
 #include "HTBounded.h"
+#include "HTFWriter.h"
+#include "HTFile.h"
 #include "HTMLWin.h"
 #include "HTTCP.h"
 #include "ImageCache.h"
@@ -27,6 +30,7 @@
 #include "LayoutWin.h"
 #include "Net.h"
 #include "Prefs.h"
+#include "SaveDialog.h"
 #include "ShellWindows.h"
 #include "WindowClass.h"
 #include "StringTable.h"
@@ -57,6 +61,9 @@ void ShowNoNetworkWarning(HWND frame) {
                 "properly.  Proceeding without network support",
                 APP_NAME, MB_OK);
 }
+
+// The library names every temporary file it makes for a viewer; shutdown deletes them.
+void RememberTempFile(const char *path) { App_RegisterTempFile(path); }
 
 void DeleteTempFiles() {
     if (!g_tempFiles) return;
@@ -200,6 +207,10 @@ void App_Shutdown(void) {
     HTAA_deleteAll();
     HTAnchor_deleteAll();
     HTAtom_deleteAll();
+    // The library's own lists: the protocols and the suffixes. (The HTTP client keeps none:
+    // its lookup cache holds no allocation.)
+    HTAccess_deleteAll();
+    HTSuffix_deleteAll();
     HTConn_freeLocalHostName();
     if (gPrefs.useGlobalPalette) GlobalPalette_free();
     if (gPrefs.useTemporaryFiles) DeleteTempFiles();
@@ -211,6 +222,8 @@ void App_Shutdown(void) {
 int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show) {
     ERRWin_Install(instance);
     DlgPrompt_InstallHooks();
+    SaveDialog_InstallHook();
+    HTSetTempFileHook(RememberTempFile);
     WAITWin_Install();
     WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
 

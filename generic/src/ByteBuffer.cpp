@@ -78,6 +78,7 @@ void ByteBuffer_free(ByteBuffer *buffer) {
 
 int ByteBuffer_reserve(ByteBuffer *buffer, int32_t capacity) {
     if (!buffer) return -1;
+    if (capacity > BYTEBUFFER_RESERVE_MAX) capacity = BYTEBUFFER_RESERVE_MAX;
     if (capacity <= buffer->capacity) return 0;
     size_t rounded = PL_LargeBlockSize(size_t(capacity));
     if (rounded <= size_t(INT32_MAX)) capacity = int32_t(rounded);

@@ -21,10 +21,13 @@ ByteBuffer *ByteBuffer_new(void);
 // Frees the storage and the buffer (null is fine).
 void ByteBuffer_free(ByteBuffer *buffer);
 
-// Makes room for at least capacity bytes in all (one of them the zero after the data)
-// without writing anything, so that data of a known size goes in without a growth on the way.
-// Returns 0, or -1 when the room cannot be had; the buffer is then unchanged and nothing is
-// reported, since writing still grows it as needed.
+// Makes room for at least capacity bytes in all (one of them the zero after the data), but
+// for no more than BYTEBUFFER_RESERVE_MAX, without writing anything, so that data of a known
+// size goes in with few growths on the way. A size announced from outside may be a lie: room
+// beyond the cap is only taken as data arrives. Returns 0, or -1 when the room cannot be had;
+// the buffer is then unchanged and nothing is reported, since writing still grows it as
+// needed.
+enum { BYTEBUFFER_RESERVE_MAX = 2 << 20 };
 int ByteBuffer_reserve(ByteBuffer *buffer, int32_t capacity);
 
 // Appends one byte. Returns 0, or -1 when the storage cannot grow (the buffer is unchanged).

@@ -3,8 +3,11 @@
 // redirections a server names.
 //
 // The dispatcher keeps no state between loads but the protocol list, the redirection buffer
-// and HTUsingProxy. A redirected load always starts afresh as a plain GET shown on screen, on
-// the caller's anchor, whose address becomes the new one.
+// and HTUsingProxy. A redirected load runs again on the caller's request as a plain GET, so
+// it keeps its kind (a page, an inline image, a download) and its output stream, on the
+// caller's anchor, whose address becomes the new one. A load follows at most
+// HT_MAX_REDIRECTIONS redirections, and only to the network schemes: what a server names must
+// never open a local file or start a program.
 #include "HTAccess.h"
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "ERR.h"
 #include "HTAssoc.h"
 #include "HTBounded.h"
+#include "HTFTP.h"
 #include "HTFile.h"
 #include "HTGopher.h"
 #include "HTInit.h"
@@ -38,6 +42,7 @@ HTLoadContext *g_context = nullptr;
 // list. The network clients take their places before "file" as they arrive: "ftp", "news",
 // "gopher", "http", one line each.
 HTAccessMethod *const kBuiltInMethods[] = {
+    &HTFTP,
     &HTNews,
     &HTGopher,
     &HTTP,
@@ -132,9 +137,10 @@ std::string WithoutLineBreaks(const char *address) {
 // One load attempt: the access method chosen by HTLoad runs on the request.
 int LoadStep(HTRequest *request) {
     if (request->method == METHOD_UNSET) request->method = METHOD_GET;
-    // Encoding and language describe the document being loaded; each load finds its own.
+    // Encoding, language and charset describe the document being loaded; each load finds its own.
     request->content_encoding = nullptr;
     request->content_language = nullptr;
+    request->content_charset = nullptr;
     int r = HTLoad(request);
     if (r < 0) return r;
     const char *physical = HTAnchor_physical(request->anchor);
@@ -157,12 +163,39 @@ std::string RedirectionTarget(const char *previous) {
     return target;
 }
 
-// Points the anchor at its new address and tells the window about it.
+// Whether a server may send a load to target: only to the schemes whose methods reach the
+// network themselves. A local file, a terminal session or a mail program is never a server's
+// choice.
+bool IsNetworkTarget(const std::string &target) {
+    static const char *const kNetwork[] = {"http", "ftp", "gopher", "news"};
+    char *access = HTParse(target.c_str(), "", PART_ACCESS);
+    bool network = false;
+    for (const char *name : kNetwork)
+        if (access && strcmp(access, name) == 0) network = true;
+    free(access);
+    return network;
+}
+
+// Tells the user why a redirection is not followed (the window then reports the failed load).
+void RefuseRedirection(const char *why, const std::string &target) {
+    char *shown = HTMaskPassword(target.c_str());
+    std::string text = std::string("The server's redirection to '") + (shown ? shown : "") + "' " + why;
+    free(shown);
+    HTAlert(text.c_str());
+}
+
+// Points the anchor at its new address and tells the window about it. False when there is no
+// address to go to or the server may not send the load there (the user is told).
 bool Redirect(HTDocAnchor *anchor) {
     char *previous = HTAnchor_address(anchor);
     std::string target = RedirectionTarget(previous);
     free(previous);
-    if (target.empty() || !HTSACopy(&anchor->address, target.c_str())) return false;
+    if (target.empty()) return false;
+    if (!IsNetworkTarget(target)) {
+        RefuseRedirection("was refused: a server may only lead to another network address.", target);
+        return false;
+    }
+    if (!HTSACopy(&anchor->address, target.c_str())) return false;
     if (g_context) {
         if (g_context->current_address && g_context->current_address_size)
             HTBoundedCopy(g_context->current_address, g_context->current_address_size, target.c_str());
@@ -296,32 +329,36 @@ int HTLoad(HTRequest *request) {
 int HTAccess(HTRequest *request) {
     if (!request || !request->anchor) return 0;
     char *address = HTAnchor_address(request->anchor);
-    HTRequest *current = request;
-    int r;
-    for (;;) {
-        if (!current->output_format) current->output_format = WWW_PRESENT();
+    // A redirected load is a GET without a body; the caller's request gets its method back.
+    const int method = request->method;
+    int r = HT_LOAD_REDIRECT;
+    for (int redirections = 0; r == HT_LOAD_REDIRECT; ++redirections) {
+        if (redirections > 0) {
+            if (redirections > HT_MAX_REDIRECTIONS) {
+                char text[96];
+                HTBoundedFormat(text, sizeof text, "The server redirected the load more than %d times; it was stopped.",
+                                int(HT_MAX_REDIRECTIONS));
+                HTAlert(text);
+                r = HTLoadError(request, 310, "Too many redirections");
+                break;
+            }
+            if (!Redirect(request->anchor)) {
+                // The output stream, untouched by the redirection, is still the caller's to end.
+                r = HTLoadError(request, 310, "Redirection not followed");
+                break;
+            }
+            request->method = METHOD_GET;
+        }
+        if (!request->output_format) request->output_format = WWW_PRESENT();
         // A Location left over from an earlier reply must never steer this one.
         HTRedirectionBuffer[0] = '\0';
-        r = LoadStep(current);
-        if (current != request) HTRequest_delete(current);
-        current = nullptr;
-        if (r != HT_LOAD_REDIRECT) break;
-
-        current = HTRequest_new();
-        if (!current) break;
-        HTFormat_initRequest(current->conversions);
-        current->output_format = WWW_PRESENT();
-        current->anchor = request->anchor;
-        if (!Redirect(request->anchor)) {
-            HTRequest_delete(current);
-            current = nullptr;
-            break;
-        }
+        r = LoadStep(request);
     }
+    request->method = method;
     int result = 0;
     if (r == HT_LOAD_DONE) {
         result = 1;
-    } else if (r > 0 && r != HT_LOAD_REDIRECT) {
+    } else if (r > 0) {
         fprintf(stderr, "**** HTAccess: socket or file number returned by obsolete load routine!\n");
         fprintf(stderr, "**** HTAccess: the load of %s counts as failed.\n", address ? address : "");
     }

@@ -40,6 +40,8 @@ struct HTRequest {
     HTFormat post_content_type;
     HTFormat content_language;
     HTFormat content_encoding;
+    // The charset parameter of the reply's content type, lower case; null when none was given.
+    HTAtom *content_charset;
     // Access authorization (HTAABrow): the request's deletion frees authorization,
     // protection_template, auth_prompt, auth_offered and auth_params.
     char *authorization;
@@ -74,7 +76,10 @@ int HTAccess(HTRequest *request);                              // 1 success, 0 f
 int HTLoad(HTRequest *request);                                // 0 or HT_NO_ACCESS
 int HTLoadError(HTRequest *request, int number, const char *message);  // returns -number
 
-// Filled by the MIME parser from a Location header.
+// The most redirections one load follows; the next one fails the load.
+enum { HT_MAX_REDIRECTIONS = 10 };
+
+// Filled from the Location header of a reply.
 enum { HT_REDIRECTION_BUFFER_SIZE = 1024 };
 extern char HTRedirectionBuffer[HT_REDIRECTION_BUFFER_SIZE];
 // Set by HTLoad when the current load goes through the proxy.

@@ -2,9 +2,11 @@
 // names, or to a temporary file that a viewer program is started on once the data is complete.
 //
 // A writer ends exactly once. free closes the file and, when every byte reached the disk,
-// starts the viewer; abort (a failed or cancelled transfer) closes the file, keeps what was
-// written and starts nothing. The viewer's command line is built from the configured template
-// with the file name quoted, and no shell ever reads it.
+// starts the viewer; abort (a failed or cancelled transfer) closes the file and starts
+// nothing. A file the user named is written under a name of its own beside it and takes the
+// chosen name only once complete, so a transfer that fails leaves nothing under that name and
+// a file it was to replace stays as it was. The viewer's command line is built from the
+// configured template with the file name quoted, and no shell ever reads it.
 #include "HTFWriter.h"
 
 #include <climits>
@@ -26,7 +28,7 @@
 
 namespace {
 
-enum { kPathSize = 260, kNameSize = 13, kTitleSize = 64, kTempTries = 1000 };
+enum { kPathSize = 260, kNameSize = 13, kTitleSize = 64, kTempTries = 1000, kPartTries = 100 };
 // Data arrives in blocks of 4 KB; a larger stream buffer of our own lets the C library pass
 // many of them to the system in one write (its own is often 4 KB: one call per block).
 enum { kWriteBufferSize = 64 * 1024 };
@@ -38,6 +40,7 @@ struct FileWriter : HTSink {
     char *end_command;  // run when the data is complete, or null
     HTRequest *request;
     char *filename;
+    char *partname;  // the file written until the data is complete, or null: filename itself
     bool failed;  // a write did not reach the disk
     char *buffer;  // the file's stream buffer (kWriteBufferSize), or null for the C library's
 };
@@ -60,9 +63,29 @@ void WriteFailed(FileWriter *me) {
     HTInterrupted = 1;
 }
 
-void Release(FileWriter *me) {
-    if (me->fp && fclose(me->fp) != 0) WriteFailed(me);
+// Closes the file; false when its last bytes did not reach the disk (reported).
+bool Close(FileWriter *me) {
+    bool closed = !me->fp || fclose(me->fp) == 0;
     me->fp = nullptr;
+    if (!closed) WriteFailed(me);
+    return closed;
+}
+
+// Gives the complete file its chosen name, or takes away what an incomplete one left.
+void Settle(FileWriter *me, bool complete) {
+    if (!me->partname) return;
+    if (complete && PL_ReplaceFile(me->partname, me->filename) != 0) {
+        WriteFailed(me);
+        complete = false;
+    }
+    if (!complete) remove(me->partname);
+    free(me->partname);
+    me->partname = nullptr;
+}
+
+void Release(FileWriter *me) {
+    Close(me);
+    Settle(me, false);
     free(me->buffer);
     free(me->end_command);
     free(me->filename);
@@ -98,15 +121,15 @@ void Attach(FileWriter *me, FILE *fp) {
 
 void FW_free(HTSink *sink) {
     FileWriter *me = static_cast<FileWriter *>(sink);
-    if (fclose(me->fp) != 0) WriteFailed(me);
-    me->fp = nullptr;
+    Close(me);
+    Settle(me, !me->failed);
     if (me->end_command && !me->failed) ExecuteCommand(me->end_command);
     Release(me);
 }
 
 void FW_abort(HTSink *sink, int error) {
     FileWriter *me = static_cast<FileWriter *>(sink);
-    // The partial file stays on disk; the viewer is not started on it.
+    // The viewer is not started on what came; a file the user named is not made of it.
     free(me->end_command);
     me->end_command = nullptr;
     Release(me);
@@ -174,6 +197,29 @@ bool AskForFile(FileWriter *me, char *path, size_t size) {
     return HTChooseSaveFile(name, title, path, size) != 0;
 }
 
+// Opens the file the user chose for a writer: a device or a pipe straight, any other through
+// a new file beside it ("NAME.part", or with a number when that exists), which free puts in
+// its place. Null when none can be made.
+FILE *OpenChosenFile(FileWriter *me, const char *path) {
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status))
+        return fopen(path, "wb");
+    for (int n = 0; n < kPartTries; ++n) {
+        std::string part = std::string(path) + ".part";
+        if (n) part += std::to_string(n);
+        if (FILE *fp = PL_CreateNewFile(part.c_str())) {
+            if (HTSACopy(&me->partname, part.c_str())) return fp;
+            fclose(fp);
+            remove(part.c_str());
+            return nullptr;
+        }
+        if (!std::filesystem::exists(part, ec)) return nullptr;  // not a name clash: give up
+    }
+    return nullptr;
+}
+
 bool Keep(FileWriter *me, HTRequest *request, const char *path) {
     me->request = request;
     return HTSACopy(&me->filename, path) != nullptr;
@@ -239,7 +285,7 @@ HTSink *SaveAndExecuteChecked(HTRequest *request, const char *param, HTFormat in
             return nullptr;
         }
         // A quote in the name could end the quoting of the command line and add arguments.
-        if (!strchr(path, '"')) fp = fopen(path, "wb");
+        if (!strchr(path, '"')) fp = OpenChosenFile(me, path);
     }
     if (!fp) {
         HTAlert("Can't open external document file!");
@@ -265,7 +311,7 @@ HTSink *SaveLocally(HTRequest *request, const char *param, HTFormat input, HTFor
         Release(me);
         return nullptr;
     }
-    FILE *fp = fopen(path, "wb");
+    FILE *fp = OpenChosenFile(me, path);
     if (!fp) {
         HTAlert("Can't open local file to write into.");
         Release(me);

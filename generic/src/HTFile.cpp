@@ -10,11 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <filesystem>
 #include <memory>
 
 #include "ERR.h"
+#include "FileIO.h"
 #include "HTBounded.h"
 #include "HTFWriter.h"
 #include "HTParse.h"
@@ -223,18 +222,13 @@ const size_t kReadBufferSize = 65536;
 
 bool SameText(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
 
-// Opens a regular file for reading; a directory counts as not openable. The copy takes 4 KB
-// at a time: the stream reads through buffer (kReadBufferSize bytes, kept by the caller until
-// the file is closed), so the file comes in with few calls, when the buffer could be had.
+// Opens a regular file for reading; a directory, a device or a pipe counts as not openable.
+// The copy takes 4 KB at a time: the stream reads through buffer (kReadBufferSize bytes, kept
+// by the caller until the file is closed), so the file comes in with few calls, when the
+// buffer could be had.
 FILE *OpenForReading(const char *name, bool text, int64_t *size, char *buffer) {
-    std::error_code ec;
-    std::filesystem::path path(name);
-    if (std::filesystem::is_directory(path, ec)) return nullptr;
-    FILE *fp = fopen(name, text ? "rt" : "rb");
-    if (!fp) return nullptr;
-    if (buffer) setvbuf(fp, buffer, _IOFBF, kReadBufferSize);
-    uintmax_t n = std::filesystem::file_size(path, ec);
-    *size = ec || n > static_cast<uintmax_t>(INT64_MAX) ? 0 : static_cast<int64_t>(n);
+    FILE *fp = PL_OpenRegularFile(name, text, size);
+    if (fp && buffer) setvbuf(fp, buffer, _IOFBF, kReadBufferSize);
     return fp;
 }
 

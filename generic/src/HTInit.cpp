@@ -48,6 +48,9 @@ void HTFormat_initRequest(HTList *conversions) {
     HTSetConversion(conversions, "text/html", "www/present", HTMLPresent, 1.0f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/plain", "text/html", PlainToHTML, 1.0f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/plain", "www/present", HTPlain_new, 1.0f, 0.0f, 0.0f);
+    // A picture opened by itself is shown as a page of that one image, unless a viewer takes it.
+    HTSetConversion(conversions, "image/gif", "www/present", GIFToPage, 0.5f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "image/x-xbitmap", "www/present", XBMToPage, 0.5f, 0.0f, 0.0f);
     HTSetConversion(conversions, "*/*", "www/present", SaveLocally, 0.3f, 0.0f, 0.0f);
     HTSetConversion(conversions, "*/*", "www/unknown", SaveLocally, 0.3f, 0.0f, 0.0f);
     RegisterViewers(conversions);

@@ -2,6 +2,9 @@
 // block that keeps four headers (content type, length, transfer encoding, location) and, at
 // the empty line, builds the stream stack for the announced type and passes the body on.
 //
+// A content type is the part of its value before the first ';', in lower case; of the
+// parameters after it the charset is kept on the request, for the streams that decode text.
+//
 // Values live in a fixed 128-byte buffer; a longer value makes the parser skip the rest of its
 // line, and a Location is taken only once its whole line has been read, so an over-long one
 // is ignored rather than cut into another address.
@@ -50,11 +53,22 @@ struct MIMEParser : HTSink {
     HTSink *sink;    // the fallback: the output stream given to the converter
     HTSink *target;  // where the body goes, once the header block is read
     HTSinkClass targetClass;
+    int64_t announced;  // the Content-Length, 0 when none
+    int64_t passed;     // body bytes passed on
 };
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Copies [begin, end) without its surrounding blanks and quotes, in lower case, cut to size.
+void CopyTrimmed(const char *begin, const char *end, char *out, size_t size) {
+    while (begin < end && (IsBlank(*begin) || *begin == '"')) ++begin;
+    while (end > begin && (IsBlank(end[-1]) || end[-1] == '"')) --end;
+    size_t n = 0;
+    for (; begin < end && n + 1 < size; ++begin) out[n++] = Lower(*begin);
+    out[n] = '\0';
+}
 
 // Leading decimal digits; a number too large for 64 bits is no length at all.
 int64_t ParseLength(const char *s) {
@@ -73,14 +87,13 @@ void ApplyValue(MIMEParser *me, bool at_line_end) {
     me->value[me->value_pos] = '\0';
     switch (me->field) {
     case FieldLength:
-        HTContentLength = ParseLength(me->value);
+        HTContentLength = me->announced = ParseLength(me->value);
         break;
     case FieldType: {
-        char folded[kValueSize];
-        int i = 0;
-        for (; me->value[i]; ++i) folded[i] = Lower(me->value[i]);
-        folded[i] = '\0';
-        me->format = HTAtom_for(folded);
+        char type[kValueSize], charset[kValueSize];
+        HTMIME_splitContentType(me->value, type, sizeof type, charset, sizeof charset);
+        me->format = HTAtom_for(type);
+        if (me->request) me->request->content_charset = charset[0] ? HTAtom_for(charset) : nullptr;
         break;
     }
     case FieldEncoding:
@@ -121,6 +134,7 @@ void MIME_put_character(HTSink *sink, char c) {
     for (;;) {
         switch (me->state) {
         case PassBody:
+            ++me->passed;
             me->targetClass.put_character(me->target, c);
             return;
         case DropAll:
@@ -217,6 +231,7 @@ void MIME_put_string(HTSink *sink, const char *s) {
     MIMEParser *me = static_cast<MIMEParser *>(sink);
     if (me->state == DropAll) return;
     if (me->state == PassBody) {
+        me->passed += int64_t(strlen(s));
         me->targetClass.put_string(me->target, s);
         return;
     }
@@ -226,6 +241,7 @@ void MIME_put_string(HTSink *sink, const char *s) {
 void MIME_put_block(HTSink *sink, const char *b, int len) {
     MIMEParser *me = static_cast<MIMEParser *>(sink);
     if (me->state == PassBody) {
+        if (len > 0) me->passed += len;
         me->targetClass.put_block(me->target, b, len);
         return;
     }
@@ -251,6 +267,33 @@ const HTSinkClass kMIMEClass = {
 
 }  // namespace
 
+void HTMIME_splitContentType(const char *value, char *type, size_t type_size, char *charset, size_t charset_size) {
+    if (!value) value = "";
+    const char *semicolon = strchr(value, ';');
+    const char *end = semicolon ? semicolon : value + strlen(value);
+    CopyTrimmed(value, end, type, type_size);
+    charset[0] = '\0';
+    while (semicolon) {
+        const char *name = semicolon + 1;
+        semicolon = strchr(name, ';');
+        const char *stop = semicolon ? semicolon : name + strlen(name);
+        const char *equals = static_cast<const char *>(memchr(name, '=', static_cast<size_t>(stop - name)));
+        if (!equals) continue;
+        char key[16];
+        CopyTrimmed(name, equals, key, sizeof key);
+        if (strcmp(key, "charset") == 0) {
+            CopyTrimmed(equals + 1, stop, charset, charset_size);
+            return;
+        }
+    }
+}
+
+int HTMIME_bodyIsShort(const HTSink *sink) {
+    if (!sink || sink->isa != &kMIMEClass) return 0;
+    const MIMEParser *me = static_cast<const MIMEParser *>(sink);
+    return me->state == PassBody && me->announced > 0 && me->passed < me->announced ? 1 : 0;
+}
+
 HTSink *HTMIMEConvert(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target) {
     MIMEParser *me = static_cast<MIMEParser *>(calloc(1, sizeof(MIMEParser)));
     if (!me) {
@@ -264,6 +307,7 @@ HTSink *HTMIMEConvert(HTRequest *request, const char *param, HTFormat input, HTF
     me->format = HTAtom_for("text/plain");
     me->request = request;
     me->sink = target;
+    if (request) request->content_charset = nullptr;
     HTContentLength = 0;
     return me;
 }

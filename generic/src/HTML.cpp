@@ -5,6 +5,11 @@
 // document is created only when something goes into it. An element stack of at most 64
 // entries (the base entry included) says how characters are treated and which style an
 // element's end restores. The stream keeps no text of its own except the title.
+//
+// The builder takes text in the Windows code page. A page in UTF-8 (said by the reply's
+// charset, or else by the page's own META) is decoded on its way there; anything else passes
+// byte for byte. The title is collected both ways, so a META that comes after it still
+// decides how it reads.
 #include "HTML.h"
 
 #include <cstdio>
@@ -14,9 +19,11 @@
 #include "ERR.h"
 #include "HTAnchor.h"
 #include "HTAccess.h"
+#include "HTCharset.h"
 #include "HTChunk.h"
 #include "HTDocument.h"
 #include "HTMLDTD.h"
+#include "HTMIME.h"
 #include "HTMLGen.h"
 #include "HTParse.h"
 #include "HTString.h"
@@ -37,6 +44,10 @@ enum {
 
 const int kTitleStep = 128;
 
+// How an element treats the characters inside it, and everything nested in it: a link or a
+// CODE inside PRE is still preformatted.
+enum TextMode { TEXT_FLOWING, TEXT_PREFORMATTED, TEXT_TITLE, TEXT_DROPPED, TEXT_MODES };
+
 struct StackEntry {
     int style;
     int element;  // -1 for the base entry
@@ -52,8 +63,15 @@ struct HTMLStream : HTMarkupSink {
     HTSink *target;
     HTSinkClass target_class;
 
-    HTChunk title;
+    HTChunk title;        // byte for byte
+    HTChunk title_utf8;   // decoded from UTF-8
+    HTUtf8Decoder title_decoder;
     bool title_lost;  // memory ran out while collecting the title
+    bool title_set;   // the anchor has it: a later change of charset sets it again
+
+    bool utf8;            // the text arrives in UTF-8
+    bool charset_known;   // the reply or a META named the charset: later METAs change nothing
+    HTUtf8Decoder decoder;
 
     const char *prefix;
     const char *suffix;
@@ -62,8 +80,11 @@ struct HTMLStream : HTMarkupSink {
     int requested_style;
     int style_in_effect;
 
+    int cells;  // cells begun in the current table row
+
     StackEntry stack[HTML_MAX_NESTING];
     int depth;    // entries in use, the base entry included
+    int open[TEXT_MODES];  // entries on the stack by the way they treat text
     int refused;  // elements refused at the nesting limit whose end has not come yet
 };
 
@@ -111,11 +132,11 @@ HTDocHandle Document(HTMLStream *me) {
 
 // ---- characters ----
 
-enum TextMode { TEXT_FLOWING, TEXT_PREFORMATTED, TEXT_TITLE, TEXT_DROPPED };
-
-TextMode ModeOf(const HTMLStream *me) {
-    switch (me->stack[me->depth - 1].element) {
+TextMode ModeOfElement(int element) {
+    switch (element) {
     case HTML_COMMENT:
+    case HTML_SCRIPT:
+    case HTML_STYLE:
         return TEXT_DROPPED;
     case HTML_LISTING:
     case HTML_PLAINTEXT:
@@ -130,39 +151,96 @@ TextMode ModeOf(const HTMLStream *me) {
     }
 }
 
-void TitlePut(HTMLStream *me, char c) {
-    if (me->title_lost) return;
-    // Grow in proportion for long titles, so a runaway one costs linear time.
-    if (me->title.size >= me->title.allocated && me->title.allocated >= 16 * kTitleStep)
-        me->title.growby = me->title.allocated;
-    int32_t before = me->title.size;
-    HTChunkPutc(&me->title, c);
-    if (me->title.size == before) me->title_lost = true;  // reported once by the chunk
+TextMode ModeOf(const HTMLStream *me) {
+    if (me->open[TEXT_DROPPED]) return TEXT_DROPPED;
+    if (me->open[TEXT_TITLE]) return TEXT_TITLE;
+    if (me->open[TEXT_PREFORMATTED]) return TEXT_PREFORMATTED;
+    return TEXT_FLOWING;
 }
 
-// Runs of text go to the builder in one call, with the same effect as one byte at a time. In
-// flowing text a line end counts as a space, and white space before a pending style makes none.
-void PutCharacters(HTMLStream *me, const char *b, size_t len) {
-    switch (ModeOf(me)) {
-    case TEXT_DROPPED:
-        return;
-    case TEXT_PREFORMATTED:
+void ChunkPut(HTMLStream *me, HTChunk *chunk, char c) {
+    if (me->title_lost) return;
+    // Grow in proportion for long titles, so a runaway one costs linear time.
+    if (chunk->size >= chunk->allocated && chunk->allocated >= 16 * kTitleStep) chunk->growby = chunk->allocated;
+    int32_t before = chunk->size;
+    HTChunkPutc(chunk, c);
+    if (chunk->size == before) me->title_lost = true;  // reported once by the chunk
+}
+
+// A byte of the title as the page wrote it.
+void TitlePut(HTMLStream *me, char c) {
+    ChunkPut(me, &me->title, c);
+    char decoded[2];
+    size_t n = HTUtf8_decode(&me->title_decoder, &c, 1, decoded);
+    for (size_t i = 0; i < n; ++i) ChunkPut(me, &me->title_utf8, decoded[i]);
+}
+
+// A character of the title already in the code page.
+void TitlePutCharacter(HTMLStream *me, char c) {
+    char mark;
+    if (HTUtf8_flush(&me->title_decoder, &mark)) ChunkPut(me, &me->title_utf8, mark);
+    ChunkPut(me, &me->title, c);
+    ChunkPut(me, &me->title_utf8, c);
+}
+
+// Text already in the code page goes to the builder in one call, with the same effect as one
+// byte at a time. In flowing text a line end counts as a space, and white space before a
+// pending style makes none.
+void PutText(HTMLStream *me, TextMode mode, const char *b, size_t len) {
+    if (mode == TEXT_PREFORMATTED) {
         HTDocument_appendBlock(Document(me), b, len, 0);
         return;
-    case TEXT_TITLE:
+    }
+    size_t i = 0;
+    if (me->style_pending) {
+        while (i < len && (b[i] == '\n' || b[i] == ' ')) ++i;
+        if (i == len) return;
+        ApplyStyle(me);
+    }
+    HTDocument_appendBlock(Document(me), b + i, len - i, 1);
+}
+
+// Bytes of the page as they arrive: decoded into the code page when the page is in UTF-8.
+void PutCharacters(HTMLStream *me, const char *b, size_t len) {
+    TextMode mode = ModeOf(me);
+    if (mode == TEXT_DROPPED) return;
+    if (mode == TEXT_TITLE) {
         for (size_t i = 0; i < len; ++i) TitlePut(me, b[i]);
         return;
-    case TEXT_FLOWING: {
-        size_t i = 0;
-        if (me->style_pending) {
-            while (i < len && (b[i] == '\n' || b[i] == ' ')) ++i;
-            if (i == len) return;
-            ApplyStyle(me);
-        }
-        HTDocument_appendBlock(Document(me), b + i, len - i, 1);
+    }
+    if (!me->utf8) {
+        PutText(me, mode, b, len);
         return;
     }
+    const size_t kSlice = 4096;
+    char decoded[kSlice + 1];
+    while (len > 0) {
+        size_t take = len < kSlice ? len : kSlice;
+        PutText(me, mode, decoded, HTUtf8_decode(&me->decoder, b, take, decoded));
+        b += take;
+        len -= take;
     }
+}
+
+// A sequence left unfinished where markup interrupts it is a broken one.
+void EndSequence(HTMLStream *me) {
+    char mark;
+    if (!me->utf8 || !HTUtf8_flush(&me->decoder, &mark)) return;
+    TextMode mode = ModeOf(me);
+    if (mode == TEXT_FLOWING || mode == TEXT_PREFORMATTED) PutText(me, mode, &mark, 1);
+}
+
+// One character in the code page, from an entity or a character reference.
+void PutCodePageCharacter(HTMLStream *me, unsigned char c) {
+    EndSequence(me);
+    TextMode mode = ModeOf(me);
+    if (mode == TEXT_DROPPED) return;
+    if (mode == TEXT_TITLE) {
+        TitlePutCharacter(me, static_cast<char>(c));
+        return;
+    }
+    char byte = static_cast<char>(c);
+    PutText(me, mode, &byte, 1);
 }
 
 void StreamPutCharacter(HTSink *sink, char c) { PutCharacters(static_cast<HTMLStream *>(sink), &c, 1); }
@@ -177,8 +255,67 @@ void StreamPutBlock(HTSink *sink, const char *b, int len) {
 
 void StreamPutEntity(HTMarkupSink *sink, int entity_number) {
     if (entity_number < 0 || entity_number >= HTML_ENTITIES) return;
-    char c = static_cast<char>(HTML_entityCharacter(entity_number));
-    PutCharacters(static_cast<HTMLStream *>(sink), &c, 1);
+    PutCodePageCharacter(static_cast<HTMLStream *>(sink), HTML_entityCharacter(entity_number));
+}
+
+// A character reference: its character in the code page, '?' when the code page lacks it. The
+// numbers 128 to 159 name no characters, and pages that use them mean the code page's own.
+void StreamPutReference(HTMarkupSink *sink, uint32_t code_point) {
+    unsigned char c = code_point >= 0x80 && code_point < 0xA0 ? static_cast<unsigned char>(code_point)
+                      : code_point == 0                       ? '?'
+                                                              : HTCharset_fromUnicode(code_point);
+    PutCodePageCharacter(static_cast<HTMLStream *>(sink), c);
+}
+
+// Page text outside the character stream (an ALT text) in the code page: a new string, or
+// null when memory ran out (reported).
+char *Decoded(const HTMLStream *me, const char *text, size_t n, const char *operation) {
+    char *out = static_cast<char *>(malloc(n + 2));
+    if (!out) {
+        ERR_OutOfMemory("HTML", operation);
+        return nullptr;
+    }
+    size_t written = n;
+    if (me->utf8) {
+        HTUtf8Decoder decoder{};
+        written = HTUtf8_decode(&decoder, text, n, out);
+        written += HTUtf8_flush(&decoder, out + written);
+    } else if (n > 0) {
+        memcpy(out, text, n);
+    }
+    out[written] = '\0';
+    return out;
+}
+
+void SetTitle(HTMLStream *me) {
+    HTChunk *title = me->utf8 ? &me->title_utf8 : &me->title;
+    if (me->utf8) {
+        char mark;
+        if (HTUtf8_flush(&me->title_decoder, &mark)) ChunkPut(me, title, mark);
+    }
+    HTChunkTerminate(title);
+    HTAnchor_setTitle(me->anchor, title->data && title->size > 0 ? title->data : "");
+    // Keep the text unterminated, so that more of it does not follow a terminator.
+    if (title->size > 0 && title->data[title->size - 1] == '\0') --title->size;
+    me->title_set = true;
+}
+
+// A META that names the page's charset, when neither the reply nor an earlier META did.
+void NoteCharset(HTMLStream *me, const char *charset, const char *http_equiv, const char *content) {
+    if (me->charset_known) return;
+    char type[64], named[64] = "";
+    if (charset)
+        HTMIME_splitContentType(charset, named, sizeof named, type, sizeof type);
+    else if (http_equiv && content && strcasecomp(http_equiv, "Content-Type") == 0)
+        HTMIME_splitContentType(content, type, sizeof type, named, sizeof named);
+    if (!named[0]) return;
+    me->charset_known = true;
+    bool utf8 = HTCharset_isUtf8(named) != 0;
+    if (utf8 == me->utf8) return;
+    EndSequence(me);
+    me->utf8 = utf8;
+    me->decoder = HTUtf8Decoder{};
+    if (me->title_set) SetTitle(me);
 }
 
 // ---- elements ----
@@ -228,6 +365,7 @@ void StartIndex(HTMLStream *me, const char *action) {
 
 void StreamStartElement(HTMarkupSink *sink, int element, const char *present, const char *const *value) {
     HTMLStream *me = static_cast<HTMLStream *>(sink);
+    EndSequence(me);
     // A value counts only when its attribute was present.
     auto has = [present](int i) { return present && present[i] != 0; };
     auto val = [&](int i) { return has(i) && value ? value[i] : nullptr; };
@@ -291,10 +429,13 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
     case HTML_HR:
         HTDocument_appendRule(Applied(me));
         break;
-    case HTML_IMG:
-        HTDocument_appendImage(Applied(me), val(HTML_IMG_SRC), val(HTML_IMG_ALIGN), has(HTML_IMG_ISMAP),
-                               val(HTML_IMG_ALT));
+    case HTML_IMG: {
+        const char *text = val(HTML_IMG_ALT);
+        char *alt = text ? Decoded(me, text, strlen(text), "HTML_new") : nullptr;
+        HTDocument_appendImage(Applied(me), val(HTML_IMG_SRC), val(HTML_IMG_ALIGN), has(HTML_IMG_ISMAP), alt);
+        free(alt);
         break;
+    }
     case HTML_INPUT:
         HTDocument_appendInput(Applied(me), has(HTML_INPUT_CHECKED), has(HTML_INPUT_DISABLED),
                                val(HTML_INPUT_MAX), val(HTML_INPUT_MIN), val(HTML_INPUT_NAME),
@@ -323,6 +464,9 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         RequestStyle(me, STYLE_PRE);
         Applied(me);
         break;
+    case HTML_META:
+        NoteCharset(me, val(HTML_META_CHARSET), val(HTML_META_HTTP_EQUIV), val(HTML_META_CONTENT));
+        break;
     case HTML_OPTION:
         HTDocument_appendOption(Document(me), has(HTML_OPTION_SELECTED), val(HTML_OPTION_VALUE));
         break;
@@ -337,8 +481,26 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         HTDocument_beginTextArea(Applied(me), val(HTML_TEXTAREA_COLS), val(HTML_TEXTAREA_NAME),
                                  val(HTML_TEXTAREA_ROWS));
         break;
+    // Tables without table layout: a table is a paragraph of its own, each row a line, its
+    // cells apart by a tab stop, its caption a line.
+    case HTML_TABLE:
+        HTDocument_paragraph(Applied(me));
+        me->cells = 0;
+        break;
+    case HTML_TR:
+        HTDocument_lineBreak(Applied(me));
+        me->cells = 0;
+        break;
+    case HTML_TD:
+    case HTML_TH:
+        if (me->cells++ > 0) HTDocument_appendTab(Applied(me));
+        break;
+    case HTML_CAPTION:
+        HTDocument_lineBreak(Applied(me));
+        break;
     case HTML_TITLE:
-        me->title.size = 0;
+        me->title.size = me->title_utf8.size = 0;
+        me->title_decoder = HTUtf8Decoder{};
         me->title_lost = false;
         break;
     case HTML_U:
@@ -357,17 +519,19 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
     me->stack[me->depth].style = me->requested_style;
     me->stack[me->depth].element = element;
     ++me->depth;
+    ++me->open[ModeOfElement(element)];
 }
 
 void StreamEndElement(HTMarkupSink *sink, int element) {
     HTMLStream *me = static_cast<HTMLStream *>(sink);
+    EndSequence(me);
     if (Stackable(element)) {
         // The ends come in the reverse order of the starts, so the first ends after a refusal
         // belong to the refused elements, which were never pushed. The base entry stays.
         if (me->refused > 0)
             --me->refused;
         else if (me->depth > 1)
-            --me->depth;
+            --me->open[ModeOfElement(me->stack[--me->depth].element)];
     }
 
     switch (element) {
@@ -411,10 +575,7 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
         HTDocument_endTextArea(Document(me));
         break;
     case HTML_TITLE:
-        HTChunkTerminate(&me->title);
-        HTAnchor_setTitle(me->anchor, me->title.data && me->title.size > 0 ? me->title.data : "");
-        // Keep the text unterminated, so a second end does not stack up terminators.
-        if (me->title.size > 0 && me->title.data[me->title.size - 1] == '\0') --me->title.size;
+        SetTitle(me);
         break;
     case HTML_U:
         HTDocument_endUnderline(Document(me));
@@ -424,6 +585,14 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
     case HTML_PRE:
     case HTML_XMP:
         if (me->prefix) HTDocument_appendText(Document(me), me->prefix);
+        RequestStyle(me, me->stack[me->depth - 1].style);
+        break;
+    case HTML_TABLE:
+        HTDocument_paragraph(Applied(me));
+        RequestStyle(me, me->stack[me->depth - 1].style);
+        break;
+    case HTML_CAPTION:
+        HTDocument_lineBreak(Applied(me));
         RequestStyle(me, me->stack[me->depth - 1].style);
         break;
     default:
@@ -437,11 +606,13 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
 void ReleaseStream(HTMLStream *me) {
     free(me->base);
     free(me->title.data);
+    free(me->title_utf8.data);
     free(me);
 }
 
 void StreamFree(HTSink *sink) {
     HTMLStream *me = static_cast<HTMLStream *>(sink);
+    EndSequence(me);
     ApplyStyle(me);
     MakeDocument(me);
     if (me->suffix) StreamPutString(me, me->suffix);
@@ -464,6 +635,7 @@ const HTMarkupSinkClass kStreamClass = {
     StreamStartElement,
     StreamEndElement,
     StreamPutEntity,
+    StreamPutReference,
 };
 
 HTMLStream *NewStream(HTRequest *request, HTSink *target) {
@@ -477,7 +649,10 @@ HTMLStream *NewStream(HTRequest *request, HTSink *target) {
     me->anchor = request ? request->anchor : nullptr;
     me->target = target;
     if (target) me->target_class = *target->isa;
-    me->title.growby = kTitleStep;
+    me->title.growby = me->title_utf8.growby = kTitleStep;
+    HTAtom *charset = request ? request->content_charset : nullptr;
+    me->charset_known = charset != nullptr;
+    me->utf8 = charset && HTCharset_isUtf8(HTAtom_name(charset));
     me->style_pending = true;
     me->stack[0] = {STYLE_NORMAL, -1};
     me->depth = 1;

@@ -1,7 +1,7 @@
 // HTMLDTD.cpp — the element and entity tables of HTML.
 //
 // Element and entity numbers are positions in these tables and are shared by every markup
-// sink, so entries are never inserted or reordered. Each attribute list is in alphabetical
+// sink, so entries are never inserted or reordered: new ones go at the end. Each attribute list is in alphabetical
 // order because the parser finds attributes by binary search.
 #include "HTMLDTD.h"
 
@@ -37,6 +37,7 @@ const char *const kTabAttributes[] = {"ALIGN", "AT"};
 const char *const kTableAttributes[] = {"BORDER", "ID", "INDEX", "LANG"};
 const char *const kCellAttributes[] = {"ALIGN", "COLSPAN", "ROWSPAN", "TAG"};
 const char *const kTextareaAttributes[] = {"COLS", "DISABLED", "ERROR", "LANG", "NAME", "ROWS"};
+const char *const kMetaAttributes[] = {"CHARSET", "CONTENT", "HTTP-EQUIV", "NAME"};
 const char *const kUlAttributes[] = {"COMPACT", "ID", "INDEX", "LANG", "PLAIN", "WRAP"};
 
 template <size_t N>
@@ -128,6 +129,11 @@ const HTTag kTags[] = {
     {"UL", kUlAttributes, Count(kUlAttributes), SGML_MIXED},  // 82
     {"VAR", kIdIndexLang, Count(kIdIndexLang), SGML_MIXED},  // 83
     {"XMP", nullptr, 0, SGML_LITERAL},  // 84
+    // Elements of later HTML that today's pages depend on, after the original ones so that
+    // every earlier number stays.
+    {"META", kMetaAttributes, Count(kMetaAttributes), SGML_EMPTY},  // 85
+    {"SCRIPT", nullptr, 0, SGML_LITERAL},  // 86
+    {"STYLE", nullptr, 0, SGML_LITERAL},  // 87
 };
 
 const char *const kEntityNames[] = {
@@ -138,15 +144,29 @@ const char *const kEntityNames[] = {
     "eacute", "ecirc", "egrave", "eth", "euml", "gt", "iacute", "icirc", "igrave", "iuml", "lt",
     "nbsp", "ntilde", "oacute", "ocirc", "ograve", "oslash", "otilde", "ouml", "quot", "szlig",
     "thorn", "uacute", "ucirc", "ugrave", "uuml", "yacute", "yuml",
+    // The entity names of later HTML whose characters the code page holds, by number from 67.
+    "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect", "uml", "copy", "ordf", "laquo",
+    "not", "shy", "reg", "macr", "deg", "plusmn", "sup2", "sup3", "acute", "micro", "para",
+    "middot", "cedil", "sup1", "ordm", "raquo", "frac14", "frac12", "frac34", "iquest", "times",
+    "divide", "OElig", "oelig", "Scaron", "scaron", "Yuml", "fnof", "circ", "tilde", "ensp", "emsp",
+    "thinsp", "ndash", "mdash", "lsquo", "rsquo", "sbquo", "ldquo", "rdquo", "bdquo", "dagger",
+    "Dagger", "bull", "hellip", "permil", "lsaquo", "rsaquo", "euro", "trade", "apos",
 };
 
-// The character each entity stands for, in ISO 8859-1; nbsp is an ordinary space.
+// The character each entity stands for in the code page (up to number 66 the ISO 8859-1
+// ones); nbsp is an ordinary space.
 const unsigned char kEntityCharacters[] = {
     0xC6, 0xC1, 0xC2, 0xC0, 0xC5, 0xC3, 0xC4, 0xC7, 0xD0, 0xC9, 0xCA, 0xC8, 0xCB, 0xCD, 0xCE,
     0xCC, 0xCF, 0xD1, 0xD3, 0xD4, 0xD2, 0xD8, 0xD5, 0xD6, 0xDE, 0xDA, 0xDB, 0xD9, 0xDC, 0xDD,
     0xE1, 0xE2, 0xE6, 0xE0, 0x26, 0xE5, 0xE3, 0xE4, 0xE7, 0xE9, 0xEA, 0xE8, 0xF0, 0xEB, 0x3E,
     0xED, 0xEE, 0xEC, 0xEF, 0x3C, 0x20, 0xF1, 0xF3, 0xF4, 0xF2, 0xF8, 0xF5, 0xF6, 0x22, 0xDF,
     0xFE, 0xFA, 0xFB, 0xF9, 0xFC, 0xFD, 0xFF,
+    // Latin-1 signs, then the typographic characters in 0x80 to 0x9F; the spaces of other
+    // widths are ordinary spaces, as nbsp is.
+    0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0,
+    0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xD7,
+    0xF7, 0x8C, 0x9C, 0x8A, 0x9A, 0x9F, 0x83, 0x88, 0x98, 0x20, 0x20, 0x20, 0x96, 0x97, 0x91, 0x92,
+    0x82, 0x93, 0x94, 0x84, 0x86, 0x87, 0x95, 0x85, 0x89, 0x8B, 0x9B, 0x80, 0x99, 0x27,
 };
 
 static_assert(sizeof kTags / sizeof kTags[0] == HTML_ELEMENTS, "one entry per element number");

@@ -8,12 +8,13 @@
 // The element and entity tables of HTML, sorted by name.
 extern const SGML_dtd HTML_dtd;
 
-// The character an entity stands for (entity 50, "nbsp", gives an ordinary space).
+// The character an entity stands for, in the code page (entity 50, "nbsp", gives an ordinary
+// space).
 unsigned char HTML_entityCharacter(int entity_number);
 // The entity's name, or null outside the table.
 const char *HTML_entityName(int entity_number);
 
-enum { HTML_ENTITIES = 67, HTML_ENTITY_AMP = 34, HTML_ENTITY_NBSP = 50 };
+enum { HTML_ENTITIES = 129, HTML_ENTITY_AMP = 34, HTML_ENTITY_NBSP = 50 };
 
 // Element numbers.
 enum HTMLElement {
@@ -102,7 +103,10 @@ enum HTMLElement {
     HTML_UL = 82,
     HTML_VAR = 83,
     HTML_XMP = 84,
-    HTML_ELEMENTS = 85,
+    HTML_META = 85,
+    HTML_SCRIPT = 86,
+    HTML_STYLE = 87,
+    HTML_ELEMENTS = 88,
 };
 
 enum { HTML_A_EFFECT = 0, HTML_A_HREF = 1, HTML_A_ID = 2, HTML_A_METHODS = 3, HTML_A_NAME = 4, HTML_A_PRINT = 5, HTML_A_REL = 6, HTML_A_REV = 7, HTML_A_SHAPE = 8, HTML_A_TITLE = 9, HTML_A_ATTRIBUTES = 10 };
@@ -152,6 +156,7 @@ enum { HTML_MATH_ID = 0, HTML_MATH_ATTRIBUTES = 1 };
 enum { HTML_MENU_ID = 0, HTML_MENU_INDEX = 1, HTML_MENU_LANG = 2, HTML_MENU_ATTRIBUTES = 3 };
 enum { HTML_NEXTID_N = 0, HTML_NEXTID_ATTRIBUTES = 1 };
 enum { HTML_NOTE_ID = 0, HTML_NOTE_INDEX = 1, HTML_NOTE_LANG = 2, HTML_NOTE_ROLE = 3, HTML_NOTE_ATTRIBUTES = 4 };
+enum { HTML_META_CHARSET = 0, HTML_META_CONTENT = 1, HTML_META_HTTP_EQUIV = 2, HTML_META_NAME = 3, HTML_META_ATTRIBUTES = 4 };
 enum { HTML_OL_COMPACT = 0, HTML_OL_ID = 1, HTML_OL_INDEX = 2, HTML_OL_LANG = 3, HTML_OL_ATTRIBUTES = 4 };
 enum { HTML_OPTION_DISABLED = 0, HTML_OPTION_LANG = 1, HTML_OPTION_SELECTED = 2, HTML_OPTION_VALUE = 3, HTML_OPTION_ATTRIBUTES = 4 };
 enum { HTML_P_ALIGN = 0, HTML_P_ID = 1, HTML_P_INDEX = 2, HTML_P_LANG = 3, HTML_P_ATTRIBUTES = 4 };

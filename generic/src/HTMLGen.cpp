@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ERR.h"
+#include "HTBounded.h"
 #include "HTMLDTD.h"
 #include "HTParse.h"
 
@@ -148,6 +149,13 @@ void GenPutEntity(HTMarkupSink *sink, int entity_number) {
     Put(me, ';');
 }
 
+void GenPutReference(HTMarkupSink *sink, uint32_t code_point) {
+    Generator *me = static_cast<Generator *>(sink);
+    char number[16];
+    HTBoundedFormat(number, sizeof number, "&#%lu;", static_cast<unsigned long>(code_point));
+    PutText(me, number);
+}
+
 // The end: the text still buffered, then a line end, then the target's own end.
 void GenFree(HTSink *sink) {
     Generator *me = static_cast<Generator *>(sink);
@@ -165,6 +173,7 @@ const HTMarkupSinkClass kGeneratorClass = {
     GenStartElement,
     GenEndElement,
     GenPutEntity,
+    GenPutReference,
 };
 
 void StartPlain(Generator *me, int element) {
@@ -189,6 +198,7 @@ const HTMarkupSinkClass kPlainToHTMLClass = {
     GenStartElement,
     GenEndElement,
     GenPutEntity,
+    GenPutReference,
 };
 
 Generator *NewGenerator(HTSink *target, const HTMarkupSinkClass *cls, const char *operation) {
@@ -255,6 +265,10 @@ void HTDirTitles(HTMarkupSink *sink, HTDocAnchor *anchor) {
     free(address);
     std::string path = parsed ? parsed : "";
     free(parsed);
+    // A directory named with a '/' at its end is the directory before it: same title and
+    // heading, and its parent is ".." from there.
+    const bool trailing = path.size() > 1 && path.back() == '/';
+    if (trailing) path.pop_back();
 
     const char *raw_last = LastSegment(path.c_str());
     std::string last = Unescaped(raw_last);
@@ -272,7 +286,7 @@ void HTDirTitles(HTMarkupSink *sink, HTDocAnchor *anchor) {
     if (slash == std::string::npos || slash + 1 == path.size()) return;
     // The link is relative to the listing's own address, so it keeps the segment as escaped
     // in the address: an escaped slash inside a name must not become a path separator.
-    std::string up = std::string(raw_last) + "/..";
+    std::string up = trailing ? std::string("..") : std::string(raw_last) + "/..";
     HTStartAnchor(sink, "", up.c_str());
     cls->put_string(sink, "Up to ");
     std::string parent = path.substr(0, slash);
@@ -286,7 +300,10 @@ void HTDirEntry(HTMarkupSink *sink, const char *directory_path, const char *entr
     const HTMarkupSinkClass *cls = HTMarkupSink_class(sink);
     char *escaped = HTEscape(entry_name ? entry_name : "", ESC_SAFE_PLUS);
     if (!escaped) return;
-    std::string address = std::string(directory_path ? directory_path : "") + "/" + escaped;
+    // Without a directory path the entry is named relative to the listing itself.
+    std::string address = directory_path && *directory_path
+                              ? std::string(directory_path) + "/" + escaped
+                              : std::string(escaped);
     free(escaped);
     HTStartAnchor(sink, nullptr, address.c_str());
     cls->put_string(sink, entry_name ? entry_name : "");

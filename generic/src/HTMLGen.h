@@ -15,6 +15,8 @@ HTSink *PlainToHTML(HTRequest *request, const char *param, HTFormat input, HTFor
 // start_element of A with NAME and/or HREF present when given.
 void HTStartAnchor(HTMarkupSink *sink, const char *name, const char *address);
 
-// The title, heading and "Up to" link of a directory listing, and one entry of it.
+// The title, heading and "Up to" link of a directory listing (an address ending in '/' names
+// the directory before it), and one entry of it: linked as directory_path, '/' and the escaped
+// name, or as the escaped name alone when directory_path is empty.
 void HTDirTitles(HTMarkupSink *sink, HTDocAnchor *anchor);
 void HTDirEntry(HTMarkupSink *sink, const char *directory_path, const char *entry_name);

@@ -1,7 +1,8 @@
 // HTPlain.cpp — the plain-text stream: text/plain shown as one preformatted block.
 //
 // Every byte goes straight to the document builder in the PRE style; the stream itself only
-// counts bytes for the progress gauge.
+// counts bytes for the progress gauge, and decodes text that the reply says is UTF-8 into the
+// code page the builder takes.
 #include "HTPlain.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "ERR.h"
 #include "HTAccess.h"
+#include "HTCharset.h"
 #include "HTDocument.h"
 #include "WAIT.h"
 
@@ -23,7 +25,25 @@ struct PlainStream : HTSink {
     int64_t expected;  // at most INT32_MAX, the range of the gauge
     int64_t count;
     bool full_reported;
+    bool utf8;
+    HTUtf8Decoder decoder;
 };
+
+// Text as it arrived, decoded when it is UTF-8.
+void Append(PlainStream *me, const char *b, size_t len) {
+    if (!me->utf8) {
+        HTDocument_appendBlock(me->document, b, len, 0);
+        return;
+    }
+    const size_t kSlice = 4096;
+    char decoded[kSlice + 1];
+    while (len > 0) {
+        size_t take = len < kSlice ? len : kSlice;
+        HTDocument_appendBlock(me->document, decoded, HTUtf8_decode(&me->decoder, b, take, decoded), 0);
+        b += take;
+        len -= take;
+    }
+}
 
 void Report(PlainStream *me) {
     if (HTInterrupted) return;
@@ -33,15 +53,21 @@ void Report(PlainStream *me) {
 void PlainPutCharacter(HTSink *sink, char c) {
     PlainStream *me = static_cast<PlainStream *>(sink);
     ++me->count;
-    HTDocument_appendCharacter(me->document, c);
+    Append(me, &c, 1);
     Report(me);
 }
 
 void PlainPutString(HTSink *sink, const char *s) {
     if (!s) return;
     PlainStream *me = static_cast<PlainStream *>(sink);
-    me->count += static_cast<int64_t>(strlen(s));
-    HTDocument_appendText(me->document, s);
+    size_t len = strlen(s);
+    me->count += static_cast<int64_t>(len);
+    if (me->utf8) {
+        HTDocument_appendText(me->document, "");  // a string begins a run of its own, as below
+        Append(me, s, len);
+    } else {
+        HTDocument_appendText(me->document, s);
+    }
     Report(me);
 }
 
@@ -49,12 +75,14 @@ void PlainPutBlock(HTSink *sink, const char *b, int len) {
     PlainStream *me = static_cast<PlainStream *>(sink);
     if (len <= 0) return;
     me->count += len;
-    HTDocument_appendBlock(me->document, b, size_t(len), 0);
+    Append(me, b, size_t(len));
     Report(me);
 }
 
 void PlainFree(HTSink *sink) {
     PlainStream *me = static_cast<PlainStream *>(sink);
+    char mark;
+    if (HTUtf8_flush(&me->decoder, &mark)) HTDocument_appendCharacter(me->document, mark);
     HTDocument_endAppend(me->document);
     if (me->target) me->target->isa->free(me->target);
     free(me);
@@ -81,6 +109,7 @@ HTSink *HTPlain_new(HTRequest *request, const char *param, HTFormat input, HTFor
     }
     me->isa = &kPlainClass;
     me->target = target;
+    me->utf8 = request && request->content_charset && HTCharset_isUtf8(HTAtom_name(request->content_charset));
     me->document = HTDocument_new(request ? request->anchor : nullptr, request);
     HTDocument_beginAppend(me->document);
     HTDocument_setStyle(me->document, kStylePre);

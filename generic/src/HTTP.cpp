@@ -171,6 +171,27 @@ int64_t CopyReply(int fileNumber, HTSink *sink) {
     return -1;
 }
 
+// Reads the header block of a redirection up to its empty line and puts its Location in the
+// redirection buffer; the body after it is never read. A Location too long for the buffer is
+// no address at all. The header block is bounded: a server that sends no end to it gets no
+// further than kHeaderLinesMax lines.
+void ReadLocation(HTInputSocket *input) {
+    enum { kHeaderLinesMax = 256 };
+    static const char kName[] = "location:";
+    for (int n = 0; n < kHeaderLinesMax; ++n) {
+        char *line = HTInputSocket_getUnfoldedLine(input);
+        if (!line) return;
+        bool end = !*line;
+        if (strncasecomp(line, kName, sizeof kName - 1) == 0) {
+            char *value = HTStrip(line + sizeof kName - 1);
+            if (value && strlen(value) < sizeof HTRedirectionBuffer)
+                HTBoundedCopy(HTRedirectionBuffer, sizeof HTRedirectionBuffer, value);
+        }
+        free(line);
+        if (end) return;
+    }
+}
+
 void FreeParamTable(HTAssocList **table) {
     if (!table) return;
     for (int i = 0; i < HTAA_SCHEME_SLOTS; ++i) HTAssocList_delete(table[i]);
@@ -324,7 +345,6 @@ int HTLoadHTTP(HTRequest *request) {
     }
 
     int status = -1;
-    bool redirection = false;
     HTFormat format = nullptr;
     char *statusLine = nullptr;
     HTInputSocket *isoc = HTInputSocket_new(fileNumber);
@@ -347,8 +367,11 @@ int HTLoadHTTP(HTRequest *request) {
         case 2:
             break;
         case 3:
-            redirection = true;
-            break;
+            // Only the new address counts: the body of a redirection is neither shown nor
+            // saved, and the request's output stream stays for the load of the new address.
+            ReadLocation(isoc);
+            status = HT_LOAD_REDIRECT;
+            goto clean_up;
         case 4:
             if (code == 401) {
                 parse_401_headers(request, isoc);
@@ -398,12 +421,14 @@ int HTLoadHTTP(HTRequest *request) {
         long buffered = isoc->input_limit - isoc->input_pointer;
         if (buffered > 0) sink->isa->put_block(sink, isoc->input_pointer, static_cast<int>(buffered));
         isoc->input_pointer = isoc->input_limit;
-        if (CopyReply(fileNumber, sink) < 0) {
+        // A body that ends short of its announced length broke off: it is no document and no
+        // file, however much of it came.
+        if (CopyReply(fileNumber, sink) < 0 || HTMIME_bodyIsShort(sink)) {
             sink->isa->abort(sink, 0);
             status = -1;
         } else {
             sink->isa->free(sink);
-            status = redirection ? HT_LOAD_REDIRECT : HT_LOAD_DONE;
+            status = HT_LOAD_DONE;
         }
         // The chain has ended the output stream with it: nothing may end it again.
         request->output_stream = nullptr;

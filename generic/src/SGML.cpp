@@ -7,6 +7,18 @@
 //
 // The open-element stack holds only elements with content (never EMPTY or CHARACTER ones), and
 // an end tag closes an element only when it is the one on top.
+//
+// Pages leave the end tags of table rows and cells out, so those are implied: a cell ends at
+// the next cell or row of its table, a row at the next row, and every part of a table at the
+// end of the table or of the part that holds it. Without that every cell would nest in the
+// one before it. The parts are found by name, so any element table may have them or not.
+//
+// A comment runs from "<!--" to the next "-->", whatever it holds: pages comment out whole
+// stretches of markup. Any other "<!" declaration is skipped to its first ">".
+//
+// An entity or character reference ends at the first byte that cannot belong to it. A ';'
+// there is part of the reference; any other byte is read again as text, so "AT&T<BR>" keeps
+// its tag. A reference that names nothing stays in the text as it was written.
 #include "SGML.h"
 
 #include <cstdint>
@@ -37,6 +49,9 @@ enum State {
     InEndTag,
     InEntityName,
     InJunkTag,
+    AfterBang,      // "<!": a comment if two hyphens follow, else a declaration to skip
+    AfterBangDash,  // "<!-"
+    InComment,      // up to the next "--" directly followed by ">"
 };
 
 // Contents code of the kind that recognises entities but is not an element of ours.
@@ -65,6 +80,7 @@ struct Parser : HTSink {
     const HTTag *tag;  // the current element
     int tag_number;
     int attribute;     // -1 for none
+    int comment_dashes;  // hyphens just read inside a comment, counted up to 2
     char present[SGML_MAX_ATTRIBUTES];
     char *value[SGML_MAX_ATTRIBUTES];
 
@@ -90,6 +106,9 @@ struct Parser : HTSink {
     // power of two slots, at most a quarter of them used).
     int *tag_slots;
     unsigned tag_mask;
+
+    // The element numbers of the table parts, -1 when the element table has none.
+    int table, caption, row, cell, header_cell;
 };
 
 // Letters and digits, looked up: the token loops test every byte of every name with it.
@@ -204,6 +223,18 @@ inline uint32_t HashName(const char *name) {
     return h;
 }
 
+// The number of the element with the upper-case name and its hash, or -1.
+int ElementWithHash(const Parser *me, const char *name, uint32_t h) {
+    const HTTag *tags = me->dtd->tags;
+    for (unsigned i = h & me->tag_mask;; i = (i + 1) & me->tag_mask) {
+        int slot = me->tag_slots[i];
+        if (slot == 0) return -1;
+        if (CompareNames(name, tags[slot - 1].name) == 0) return slot - 1;
+    }
+}
+
+int ElementNamed(const Parser *me, const char *name) { return ElementWithHash(me, name, HashName(name)); }
+
 // Looks the token up as an element name, ignoring case (the token is folded in place).
 int FindElement(Parser *me) {
     char *name = TokenText(me);
@@ -212,12 +243,7 @@ int FindElement(Parser *me) {
         *s = static_cast<char>(Upper(static_cast<unsigned char>(*s)));
         h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
     }
-    const HTTag *tags = me->dtd->tags;
-    for (unsigned i = h & me->tag_mask;; i = (i + 1) & me->tag_mask) {
-        int slot = me->tag_slots[i];
-        if (slot == 0) return -1;
-        if (CompareNames(name, tags[slot - 1].name) == 0) return slot - 1;
-    }
+    return ElementWithHash(me, name, h);
 }
 
 // Looks the token up as an entity name, letter case included.
@@ -278,7 +304,54 @@ void Push(Parser *me, int element) {
 
 // ---- elements ----
 
+// Ends the elements above stack position at and the one there, innermost first.
+void CloseDownTo(Parser *me, int at) {
+    while (me->open_depth > at) {
+        int element = me->open[--me->open_depth];
+        NoteTop(me);
+        me->actions.end_element(me->target, element);
+    }
+}
+
+// The stack position of the innermost open a or b inside the innermost open table (or
+// anywhere, when no table is open), or -1.
+int OpenInTable(const Parser *me, int a, int b) {
+    for (int at = me->open_depth - 1; at >= 0; --at) {
+        int element = me->open[at];
+        if (element == a || element == b) return at;
+        if (element == me->table) return -1;
+    }
+    return -1;
+}
+
+// The parts of a table that a start of element ends.
+void CloseImpliedParts(Parser *me, int element) {
+    if (element < 0 || me->table < 0) return;
+    int at = -1;
+    if (element == me->cell || element == me->header_cell) {
+        at = OpenInTable(me, me->cell, me->header_cell);
+    } else if (element == me->row) {
+        at = OpenInTable(me, me->row, -1);
+        if (at < 0) at = OpenInTable(me, me->cell, me->header_cell);
+    }
+    if (at >= 0) CloseDownTo(me, at);
+}
+
+// Where an end tag of a table part that is not on top finds its element, or -1.
+int OpenTablePart(const Parser *me, int element) {
+    if (element < 0) return -1;
+    if (element == me->table) {
+        for (int at = me->open_depth - 1; at >= 0; --at)
+            if (me->open[at] == element) return at;
+        return -1;
+    }
+    if (element == me->row || element == me->cell || element == me->header_cell || element == me->caption)
+        return OpenInTable(me, element, -1);
+    return -1;
+}
+
 void StartElement(Parser *me) {
+    CloseImpliedParts(me, me->tag_number);
     me->actions.start_element(me->target, me->tag_number, me->present, me->value);
     if (me->tag->contents != SGML_EMPTY && me->tag->contents != SGML_CHARACTER) Push(me, me->tag_number);
 }
@@ -290,7 +363,11 @@ void EndElement(Parser *me, int element) {
         me->actions.end_element(me->target, element);
         return;
     }
-    if (me->open_depth == 0 || me->open[me->open_depth - 1] != element) return;
+    if (me->open_depth == 0 || me->open[me->open_depth - 1] != element) {
+        int at = OpenTablePart(me, element);
+        if (at >= 0) CloseDownTo(me, at);
+        return;
+    }
     --me->open_depth;
     NoteTop(me);
     me->actions.end_element(me->target, element);
@@ -339,27 +416,56 @@ void SetValue(Parser *me) {
     me->attribute = -1;
 }
 
-void PutEntityOrText(Parser *me, char c) {
-    int entity = FindEntity(me);
-    if (entity >= 0) {
-        me->actions.put_entity(me->target, entity);
-        return;
-    }
+// The reference as it was written, from its ampersand on, as text.
+void PutWritten(Parser *me, bool number) {
     me->actions.put_character(me->target, '&');
+    if (number) me->actions.put_character(me->target, '#');
     for (size_t i = 0; i < me->token_size; ++i) me->actions.put_character(me->target, me->token[i]);
-    me->actions.put_character(me->target, c);
 }
 
-void PutCharacterReference(Parser *me) {
-    // Only the low byte is used, so the number is kept modulo 256 (plus whether it is 0).
-    unsigned low = 0;
-    bool nonzero = false;
-    for (size_t i = 0; i < me->token_size && me->token[i] >= '0' && me->token[i] <= '9'; ++i) {
-        unsigned digit = static_cast<unsigned>(me->token[i] - '0');
-        low = (low * 10 + digit) & 0xFF;
-        nonzero = nonzero || digit != 0;
+// Ends an entity reference; true when the terminating byte c belongs to it.
+bool PutEntityOrText(Parser *me, char c) {
+    int entity = FindEntity(me);
+    if (entity < 0) {
+        PutWritten(me, false);
+        return false;
     }
-    if (nonzero) me->actions.put_character(me->target, static_cast<char>(low));
+    me->actions.put_entity(me->target, entity);
+    return c == ';';
+}
+
+// The value of a digit in base 10 or 16, or -1.
+int DigitValue(char c, int base) {
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : base;
+    return v < base ? v : -1;
+}
+
+// Ends a character reference: the decimal or (after x) hexadecimal number at the start of the
+// token; true when the terminating byte c belongs to it.
+bool PutCharacterReference(Parser *me, char c) {
+    size_t i = 0;
+    int base = 10;
+    if (me->token_size > 0 && (me->token[0] == 'x' || me->token[0] == 'X')) {
+        base = 16;
+        i = 1;
+    }
+    uint32_t code = 0;
+    size_t digits = 0;
+    for (int v; i < me->token_size && (v = DigitValue(me->token[i], base)) >= 0; ++i, ++digits)
+        code = code > 0x10FFFF ? code : code * static_cast<uint32_t>(base) + static_cast<uint32_t>(v);
+    if (digits == 0) {
+        PutWritten(me, true);
+        return false;
+    }
+    if (code > 0x10FFFF) code = 0xFFFFFFFF;
+    if (me->actions.put_reference)
+        me->actions.put_reference(me->target, code);
+    else
+        me->actions.put_character(me->target, code <= 0xFF ? static_cast<char>(code) : '?');
+    return c == ';';
 }
 
 // ---- the machine ----
@@ -403,6 +509,8 @@ void Step(Parser *me, unsigned char c) {
             TokenPut(me, static_cast<char>(c));
         } else if (c == '/') {
             me->state = InEndTag;
+        } else if (c == '!' && me->token_size == 0) {
+            me->state = AfterBang;
         } else {
             int element = FindElement(me);
             if (element < 0) {
@@ -512,8 +620,8 @@ void Step(Parser *me, unsigned char c) {
             TokenPut(me, static_cast<char>(c));
             break;
         }
-        PutEntityOrText(me, static_cast<char>(c));
         me->state = InText;
+        if (!PutEntityOrText(me, static_cast<char>(c))) Step(me, c);
         break;
 
     case InCharRef:
@@ -521,8 +629,8 @@ void Step(Parser *me, unsigned char c) {
             TokenPut(me, static_cast<char>(c));
             break;
         }
-        PutCharacterReference(me);
         me->state = InText;
+        if (!PutCharacterReference(me, static_cast<char>(c))) Step(me, c);
         break;
 
     case InEndTag:
@@ -547,6 +655,25 @@ void Step(Parser *me, unsigned char c) {
 
     case InJunkTag:
         if (c == '>') me->state = InText;
+        break;
+
+    case AfterBang:
+    case AfterBangDash:
+        if (c == '-') {
+            me->comment_dashes = 0;
+            me->state = me->state == AfterBang ? AfterBangDash : InComment;
+        } else {
+            me->state = c == '>' ? InText : InJunkTag;
+        }
+        break;
+
+    case InComment:
+        if (c == '>' && me->comment_dashes >= 2)
+            me->state = InText;
+        else if (c == '-')
+            me->comment_dashes = me->comment_dashes < 2 ? me->comment_dashes + 1 : 2;
+        else
+            me->comment_dashes = 0;
         break;
     }
 }
@@ -623,6 +750,16 @@ const char *TakeRun(Parser *me, const char *p, const char *end) {
     case InJunkTag:
         q = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(end - p)));
         return q ? q : end;
+    case InComment: {
+        // Only the hyphens right before a ">" (or the end of the block) matter.
+        q = static_cast<const char *>(memchr(p, '>', static_cast<size_t>(end - p)));
+        const char *stop = q ? q : end, *d = stop;
+        while (d > p && d[-1] == '-') --d;
+        int dashes = static_cast<int>(stop - d < 2 ? stop - d : 2);
+        if (d == p) dashes += me->comment_dashes;  // the hyphens go on from the last block
+        me->comment_dashes = dashes < 2 ? dashes : 2;
+        return stop;
+    }
     case AfterTagName:
     case AfterAttrName:
     case AfterEquals:
@@ -732,6 +869,11 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
             i = (i + 1) & me->tag_mask;
         if (me->tag_slots[i] == 0) me->tag_slots[i] = t + 1;
     }
+    me->table = ElementNamed(me, "TABLE");
+    me->caption = ElementNamed(me, "CAPTION");
+    me->row = ElementNamed(me, "TR");
+    me->cell = ElementNamed(me, "TD");
+    me->header_cell = ElementNamed(me, "TH");
     const char *const *entity_table = dtd->entity_names;
     SortNumbers(me->entity_order, entities, [entity_table](int i) { return entity_table[i]; },
                 CompareNames);

@@ -5,6 +5,8 @@
 // present flags and values it passes belong to the parser and are valid only during the call.
 #pragma once
 
+#include <cstdint>
+
 #include "HTFormat.h"
 
 // Contents types of an element.
@@ -25,7 +27,7 @@ struct HTTag {
 struct SGML_dtd {
     const HTTag *tags;                  // the index is the element number; look-ups need no order
     int number_of_tags;
-    const char *const *entity_names;    // sorted; the index is the entity number
+    const char *const *entity_names;    // the index is the entity number; looked up in any order
     int number_of_entities;
 };
 
@@ -37,6 +39,11 @@ struct HTMarkupSinkClass : HTSinkClass {
                           const char *const *value);
     void (*end_element)(HTMarkupSink *me, int element_number);
     void (*put_entity)(HTMarkupSink *me, int entity_number);
+    // A character reference (&#233; or &#xE9;): the Unicode code point as written, which may
+    // be 0, a surrogate or past U+10FFFF (any number too large is 0xFFFFFFFF). Optional: for a
+    // class that leaves it null, a code point up to 255 reaches put_character as that byte and
+    // any other as '?'.
+    void (*put_reference)(HTMarkupSink *me, uint32_t code_point);
 };
 
 // A markup sink: its class pointer (isa) points to an HTMarkupSinkClass.

@@ -2,6 +2,7 @@
 #include "FileIO.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,36 @@ int PL_FileWrite(int handle, const char *buffer, int size) {
 }
 
 int PL_FileClose(int handle) { return close(handle) == 0 ? 0 : -1; }
+
+FILE *PL_OpenRegularFile(const char *path, bool text, int64_t *size) {
+    (void)text;  // the same bytes either way here
+    if (size) *size = 0;
+    if (!path || !*path) return nullptr;
+    // A device is not even opened (some act on an open or a close). What was opened is looked
+    // at again, and without waiting: a pipe put there meanwhile would hold the open forever.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *fp = fdopen(fd, "rb");
+    if (!fp) {
+        close(fd);
+        return nullptr;
+    }
+    if (size) *size = st.st_size > 0 ? int64_t(st.st_size) : 0;
+    return fp;
+}
+
+int PL_ReplaceFile(const char *from, const char *to) {
+    if (!from || !to) return -1;
+    return rename(from, to) == 0 ? 0 : -1;
+}
 
 FILE *PL_CreateNewFile(const char *path) {
     if (!path || !*path) return nullptr;

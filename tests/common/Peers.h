@@ -95,4 +95,17 @@ inline std::string Fixture(const std::string &path) {
 }
 inline std::string Proxy() { return "http://127.0.0.1:" + std::to_string(Get().proxy) + "/"; }
 
+// How many GET requests for path nginx has logged so far.
+inline int NginxRequests(const std::string &path) {
+    std::string log = Folder() + "/nginx/logs/access.log";
+#ifdef _WIN32
+    log = "Z:" + log;
+#endif
+    std::ifstream in(log);
+    std::string line, want = "\"GET " + path + " ";
+    int n = 0;
+    while (std::getline(in, line)) n += line.find(want) != std::string::npos;
+    return n;
+}
+
 }  // namespace peers

@@ -1,8 +1,10 @@
 // pxvorlan.exe browsing real pages, driven from outside under Wine: navigation against nginx
 // (cache, eviction, Back, Forward, Reload, fragments, failures), a trickling load cancelled by
 // Esc or by a close, keys in the URL field, Copy to the clipboard, access authorization through
-// the prompt dialog, images on request and image maps, and screenshots checked at known pixels. Every test here needs the HTTP peers ("Live"),
-// but the Gopher ones, which browse a menu of gophernicus (tests/peers/gopher-peers).
+// the prompt dialog, images on request and image maps, saving through the Save dialog, pictures
+// opened as pages, the temporary files of viewers, and screenshots checked at known pixels.
+// Every test here needs the HTTP peers ("Live"), but the Gopher ones, which browse a menu of
+// gophernicus (tests/peers/gopher-peers).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <utility>
@@ -319,6 +322,63 @@ TEST_F(Browse, LiveCopyPutsTheTextOrTheFieldSelectionOnTheClipboard) {
     EXPECT_EQ(0, program.Close());
 }
 
+// nginx names the charset of these replies (UTF-8 or ISO-8859-1), or a page's META does: the
+// window shows the same characters in its code page either way (the arrow it lacks as '?'),
+// in the title and in the text that Copy takes.
+TEST_F(Browse, LivePagesWithACharsetInTheirReplyShowTheirCharacters) {
+    std::string dir = gui::MakeProgramDir("browse-charset", kSettings);
+    const std::string utf8 = "Caf\xe9 cr\xe8me \xbd \x97 \x93na\xefve\x94 \x80" "5 ? end.";
+    const std::string latin1 = "Caf\xe9 cr\xe8me \xbd end.";
+    struct Case {
+        const char *path, *title;
+        std::string text;
+        const char *shot;  // a screenshot to keep, or null
+    };
+    const Case cases[] = {
+        {"/utf-8/page.html", "Caf\xe9 \x97 UTF-8", utf8, "browse-charset-utf-8"},
+        {"/utf-8/plain.txt", "Untitled", utf8, nullptr},
+        {"/latin-1/page.html", "Caf\xe9 \xbd Latin-1", latin1, nullptr},
+        {"/latin-1/plain.txt", "Untitled", latin1, nullptr},
+        // No charset in the reply: the page's META says UTF-8, after its title.
+        {"/meta-utf-8.html", "Caf\xe9 \x97 META", utf8, nullptr},
+    };
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    for (const Case &c : cases) {
+        OpenUrl(program, frame, peers_.Nginx(c.path));
+        HWND doc = gui::WaitForDocument(frame, c.title, kLoad);
+        ASSERT_NE(nullptr, doc) << c.path;
+        // Copy until the clipboard holds the page: one asked for the moment the title shows may
+        // come too early.
+        std::string text;
+        EXPECT_TRUE(gui::WaitUntil(
+            [&] {
+                PostMessageA(frame, WM_COMMAND, 13, 0);
+                gui::Wait(300);
+                text = gui::Clipboard();
+                return text.find(c.text) != std::string::npos;
+            },
+            8000))
+            << c.path << ": " << text;
+        if (c.shot) {
+            // The page as the user sees it: dark text on the page, kept for a look.
+            gui::Wait(300);
+            gui::Image shot = gui::Screenshot(c.shot);
+            RECT r;
+            GetWindowRect(doc, &r);
+            int ink = 0;
+            for (int y = r.top; y < r.top + 60; ++y)
+                for (int x = r.left; x < r.left + 300; ++x)
+                    ink += shot.Valid() && shot.At(x, y) == GetSysColor(COLOR_WINDOWTEXT);
+            EXPECT_GT(ink, 100) << "the text is drawn";
+        }
+    }
+    EXPECT_EQ(0, program.Close());
+}
+
 TEST_F(Browse, LiveUrlFieldKeys) {
     std::string dir = gui::MakeProgramDir("browse-keys", kSettings);
     Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
@@ -594,4 +654,289 @@ TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
     GetWindowRect(page, &area);
     EXPECT_EQ(1u, FindPicture(gui::Screenshot("gopher-page"), area, Fixture("plain.ppm")).size());
     EXPECT_EQ(0, program.Close());
+}
+
+namespace {
+
+struct DialogSearch {
+    DWORD pid;
+    const char *caption;
+    HWND except, found;
+};
+BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<DialogSearch *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = "", title[256] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (pid == s->pid && hwnd != s->except && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
+        strcmp(title, s->caption) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The program's top-level dialog (#32770) titled caption that is not except, waiting at most ms.
+HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms) {
+    DialogSearch s{program.Id(), caption, except, nullptr};
+    DWORD start = GetTickCount();
+    do {
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            gui::Wait(300);  // let it finish setting itself up
+            return s.found;
+        }
+        gui::Wait(30);
+    } while (static_cast<int>(GetTickCount() - start) < ms);
+    return nullptr;
+}
+
+struct FieldSearch {
+    const std::string *want;
+    HWND found;
+};
+BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<FieldSearch *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, "Edit") == 0 && gui::WindowText(hwnd) == *s->want) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The save dialog's file name field: the edit control that holds the proposed name.
+HWND FileNameField(HWND dialog, const std::string &proposed) {
+    FieldSearch s{&proposed, nullptr};
+    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+BOOL CALLBACK DescribeControl(HWND hwnd, LPARAM lp) {
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    *reinterpret_cast<std::string *>(lp) += std::string(cls) + " '" + gui::WindowText(hwnd) + "'; ";
+    return TRUE;
+}
+
+// The classes and texts of a dialog's controls, for a failure message.
+std::string Controls(HWND dialog) {
+    std::string all;
+    EnumChildWindows(dialog, DescribeControl, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// Fills in the save dialog titled caption, which must propose proposed, with name and OK.
+void SaveAs(const Program &program, const char *caption, const std::string &proposed, const std::string &name) {
+    HWND dialog = WaitForDialog(program, caption, nullptr, kLoad);
+    ASSERT_NE(nullptr, dialog) << caption;
+    HWND field = FileNameField(dialog, proposed);
+    ASSERT_NE(nullptr, field) << "no field proposing " << proposed << ": " << Controls(dialog);
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+// The rows of the page in which the link colour appears, grouped into the links one above the
+// other: each link's box on the screen.
+std::vector<RECT> LinkBoxes(const gui::Image &shot, const RECT &page) {
+    std::vector<RECT> links;
+    for (int y = page.top; shot.Valid() && y < page.bottom - 20; ++y) {
+        RECT row = {100000, y, -1, y + 1};
+        for (int x = page.left; x < page.right - 20; ++x)
+            if (shot.At(x, y) == RGB(0, 0, 255)) row.left = std::min<LONG>(row.left, x), row.right = x + 1;
+        if (row.right < 0) continue;
+        if (!links.empty() && links.back().bottom >= y - 1) {
+            RECT &last = links.back();
+            last.bottom = y + 1, last.left = std::min(last.left, row.left), last.right = std::max(last.right, row.right);
+        } else {
+            links.push_back(row);
+        }
+    }
+    return links;
+}
+
+// Waits for a file to reach its full size and gives its bytes.
+std::string WaitForFileOf(const std::string &path, size_t size) {
+    std::string bytes;
+    gui::WaitUntil(
+        [&] {
+            bytes = gui::ReadFile(path);
+            return bytes.size() >= size;
+        },
+        kLoad);
+    return bytes;
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+TEST_F(Browse, LiveSavingGoesThroughTheSaveDialog) {
+    std::string dir = gui::MakeProgramDir("browse-save", kSettings);
+    const std::string saved = dir + "\\saved.bin", second = dir + "\\second.bin", cancelled = dir + "\\stopped.txt";
+    for (const std::string &path : {saved, second, cancelled, saved + ".part", second + ".part", cancelled + ".part"})
+        DeleteFileA(path.c_str());
+    const std::string large = gui::ReadFile(gui::WindowsPath(peers_.dir + "/site/large.bin"));
+    ASSERT_EQ(3000000u, large.size());
+
+    Program program(dir, "-nosplash " + peers_.Nginx("/save.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Save", kLoad);
+    ASSERT_NE(nullptr, doc);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    gui::Wait(400);
+    RECT page;
+    GetWindowRect(doc, &page);
+    std::vector<RECT> links = LinkBoxes(gui::Screenshot("browse-save-page"), page);
+    ASSERT_EQ(2u, links.size()) << "the large file, and the large file behind a redirection";
+    auto ctrlClick = [&](const RECT &link) {
+        POINT p = {(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+        ScreenToClient(doc, &p);
+        ASSERT_TRUE(gui::BringToFront(frame));
+        INPUT ctrl{};
+        ctrl.type = INPUT_KEYBOARD;
+        ctrl.ki.wVk = VK_CONTROL;
+        SendInput(1, &ctrl, sizeof ctrl);
+        gui::Wait(300);  // the browser has seen Ctrl go down before the click arrives
+        PostMessageA(doc, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(p.x, p.y));
+        gui::Wait(300);
+        ctrl.ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(1, &ctrl, sizeof ctrl);
+    };
+
+    // Ctrl+click: the dialog proposes the file's name and takes a new one; the bytes are nginx's.
+    ctrlClick(links[0]);
+    SaveAs(program, "Download 3.0 MB file to:", "large.bin", saved);
+    EXPECT_TRUE(WaitForFileOf(saved, large.size()) == large);
+
+    // The link behind a redirection saves its target; the file exists, so the dialog asks first.
+    DeleteFileA(saved.c_str());
+    { std::ofstream(saved, std::ios::binary) << "an older file"; }
+    ctrlClick(links[1]);
+    SaveAs(program, "Download 3.0 MB file to:", "large.bin", saved);
+    HWND dialog = WaitForDialog(program, "Download 3.0 MB file to:", nullptr, 5000);
+    HWND ask = WaitForDialog(program, "Download 3.0 MB file to:", dialog, 5000);
+    ASSERT_NE(nullptr, ask) << "replacing a file asks";
+    PostMessageA(ask, WM_COMMAND, IDYES, 0);
+    EXPECT_TRUE(WaitForFileOf(saved, large.size()) == large);
+
+    // Ctrl+Enter in the URL field downloads the address typed.
+    HWND field = gui::UrlFieldWindow(frame);
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_TAB});
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(peers_.Nginx("/moved-large").c_str()));
+    gui::Keys({VK_CONTROL, VK_RETURN});
+    SaveAs(program, "Download 3.0 MB file to:", "large.bin", second);
+    EXPECT_TRUE(WaitForFileOf(second, large.size()) == large);
+
+    // A download stopped with Esc leaves nothing under the name chosen, nor beside it.
+    const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_TAB});
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(trickle.c_str()));
+    gui::Keys({VK_CONTROL, VK_RETURN});
+    // The name proposed from "trickle?n=..." cut to eight characters, the "?" no file name takes.
+    SaveAs(program, "Download 400 byte file to:", "trickle_", cancelled);
+    HWND bar = gui::StatusBar(frame);
+    ASSERT_TRUE(gui::WaitUntil([&] { return Exists(cancelled + ".part"); }, kLoad)) << "the transfer runs";
+    gui::Wait(500);
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_ESCAPE});
+    Box box = gui::WaitForBox(program, "Vorlan", 5000);
+    EXPECT_EQ("The attempt to load '" + trickle + "' failed.", box.text);
+    EXPECT_FALSE(Exists(cancelled));
+    EXPECT_FALSE(Exists(cancelled + ".part"));
+    EXPECT_EQ("", gui::WindowText(bar));
+
+    // The page stays as it was through all of it.
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Save", kLoad));
+    EXPECT_EQ(1u, gui::Documents(frame).size());
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveAPictureAddressShowsThePictureAndOtherContentIsOfferedForSaving) {
+    std::string dir = gui::MakeProgramDir("browse-picture", kSettings);  // inline images wait
+    const int gifs = peers_.Requests("/images/plain.gif");
+    Program program(dir, "-nosplash " + peers_.Nginx("/images/plain.gif"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    HWND doc = gui::WaitForDocument(frame, "Untitled", kLoad);
+    ASSERT_NE(nullptr, doc);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    struct Case { const char *open, *shown, *picture; };
+    const Case cases[] = {
+        {nullptr, "/images/plain.gif", "plain.ppm"},  // the start address
+        {"/images/found.xbm", "/images/bitmap-37x11.xbm", "bitmap-37x11.pbm"},  // behind a 302
+    };
+    for (const Case &c : cases) {
+        if (c.open) OpenUrl(program, frame, peers_.Nginx(c.open));
+        ASSERT_TRUE(gui::WaitUntil([&] { return gui::UrlField(frame) == peers_.Nginx(c.shown); }, kLoad)) << c.shown;
+        ASSERT_NE(nullptr, (doc = gui::WaitForDocument(frame, "Untitled", kLoad)));
+        gui::Wait(500);
+        RECT area;
+        GetWindowRect(doc, &area);
+        gui::Image shot = gui::Screenshot(std::string("browse-picture-") + (c.shown + 8));
+        EXPECT_EQ(1u, FindPicture(shot, area, Fixture(c.picture)).size()) << c.shown;
+    }
+    EXPECT_EQ(peers_.Nginx("/images/bitmap-37x11.xbm"), gui::UrlField(frame)) << "where the redirection led";
+    EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif")) << "fetched once, as the page";
+
+    // Content that nothing shows is offered for saving; a cancel keeps the page shown.
+    OpenUrl(program, frame, peers_.Nginx("/large.bin"));
+    HWND dialog = WaitForDialog(program, "Download 3.0 MB file to:", nullptr, kLoad);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_NE(nullptr, FileNameField(dialog, "large.bin"));
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    gui::WaitForBox(program, "Vorlan", 5000);
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Untitled", kLoad));
+    EXPECT_EQ(peers_.Nginx("/images/bitmap-37x11.xbm"), gui::UrlField(frame));
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(Browse, LiveTemporaryFilesOfViewersAreDeletedAtExit) {
+    // A viewer for binary data that only looks at its file; temporary files on.
+    std::string settings = std::string(kSettings) +
+                           "[Viewers]\r\n"
+                           "Use_Temporary_Files=yes\r\n"
+                           "TYPE0=application/octet-stream\r\n"
+                           "application/octet-stream=C:\\windows\\system32\\cmd.exe /c rem %s\r\n";
+    std::string dir = gui::MakeProgramDir("browse-viewer", settings.c_str());
+    char folder[MAX_PATH + 1] = "";
+    ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+    auto temporaryFiles = [&] {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((std::string(folder) + "gtr*.bin").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do names.push_back(std::string(folder) + found.cFileName);
+            while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = temporaryFiles();
+
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    OpenUrl(program, frame, peers_.Nginx("/large.bin"));
+    std::vector<std::string> made;
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] {
+            made.clear();
+            for (const std::string &name : temporaryFiles())
+                if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
+            return made.size() == 1 && gui::ReadFile(made[0]).size() == 3000000u;
+        },
+        kLoad))
+        << "the viewer's file, whole, in the temporary folder";
+    EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad)) << "the page stays";
+    EXPECT_EQ(0, program.Close());
+    EXPECT_FALSE(Exists(made[0])) << made[0];
 }

@@ -20,6 +20,9 @@ has a timeout, every loop is bounded, and the process ends by itself after --lif
   /auth-unknown       401 offering only schemes nobody implements (Digest, NTLM)
   /auth-kerberos      401 offering only KerberosV5, realm "kerb"
   /status/NNN         that status with a short text/html body
+  /redirect?to=URL    302 to URL (percent-decoded, as it stands), with a text/html body that
+                      must never be shown or saved
+  /liar?claim=N       200 text/html announced as N bytes (any size), then 10 bytes and the end
 """
 import argparse
 import re
@@ -27,6 +30,7 @@ import socket
 import socketserver
 import threading
 import time
+import urllib.parse
 
 IO_TIMEOUT = 10
 MAX_REQUEST = 16 << 20
@@ -138,6 +142,17 @@ class Handler(socketserver.BaseRequestHandler):
             sock.sendall(b"HTTP/1.0 " + code.encode("ascii") + b" Status\r\n"
                          b"Content-Type: text/html\r\n\r\n<p>Status " + code.encode("ascii") +
                          b".</p>\n")
+        elif path.startswith("/redirect"):
+            target = urllib.parse.unquote(q.get("to", "/"))
+            sock.sendall(b"HTTP/1.0 302 Found\r\nLocation: " + target.encode("latin-1") +
+                         b"\r\nContent-Type: text/html\r\n\r\n"
+                         b"<p>The body of a redirection.</p>\n")
+        elif path.startswith("/liar"):
+            claim = q.get("claim", "0")
+            if not claim.isdigit():
+                claim = "0"
+            sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"
+                         b"Content-Length: " + claim.encode("ascii") + b"\r\n\r\n<p>Ten 10\n")
         else:
             sock.sendall(b"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n"
                          b"<p>No such fixture.</p>\n")

@@ -23,6 +23,8 @@ PAGES = {
     "images.html": "<html><head><title>Pictures</title></head><body>"
     "<img src=\"images/plain.gif\"><img src=\"page.html\"><img src=\"images/bitmap-37x11.xbm\">"
     "<img src=\"images/plain.gif\" alt=\"again\"><img src=\"images/missing.gif\"></body></html>\n",
+    "save.html": "<html><head><title>Save</title></head><body><p><a href=\"large.bin\">The large file</a>"
+    "<p><a href=\"moved-large\">The large file, moved</a></body></html>\n",
     "protected/index.html": "<html><head><title>Secret</title></head><body>Secret index.</body></html>\n",
     "protected/second.html": "<html><head><title>Second</title></head><body>Second secret.</body></html>\n",
     "protected/sub/deep.html": "<html><head><title>Deep</title></head><body>Deep secret.</body></html>\n",
@@ -42,10 +44,22 @@ PAGES["nav/text.html"] = ("<title>Text</title><h1>Copied text</h1><p>" +
                           " ".join("word%02d" % i for i in range(40)) +
                           "<hr><pre>one\ttwo</pre>\n")
 
+# Pages nginx serves with a charset parameter (utf-8/ and latin-1/ say theirs); none of them
+# names a charset itself.
+CHARSET_TEXT = "Caf\u00e9 cr\u00e8me \u00bd \u2014 \u201cna\u00efve\u201d \u20ac5 \u2192 end."
+PAGES["utf-8/page.html"] = "<title>Caf\u00e9 \u2014 UTF-8</title><p>%s\n" % CHARSET_TEXT
+PAGES["utf-8/plain.txt"] = CHARSET_TEXT + "\n"
+PAGES["latin-1/page.html"] = "<title>Caf\u00e9 \u00bd Latin-1</title><p>Caf\u00e9 cr\u00e8me \u00bd end.\n"
+PAGES["latin-1/plain.txt"] = "Caf\u00e9 cr\u00e8me \u00bd end.\n"
+# ... and one that nginx sends without a charset, which names its own after its title.
+PAGES["meta-utf-8.html"] = ("<title>Caf\u00e9 \u2014 META</title><meta http-equiv=\"Content-Type\" "
+                            "content=\"text/html; charset=utf-8\"><p>%s\n" % CHARSET_TEXT)
+
 for name, text in PAGES.items():
     path = os.path.join(site, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="ascii", newline="") as f:
+    encoding = "latin-1" if name.startswith("latin-1/") else "utf-8"
+    with open(path, "w", encoding=encoding, newline="") as f:
         f.write(text)
 
 images = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")

@@ -26,17 +26,17 @@ everything through unchanged (PASS included).
 import argparse
 import functools
 import http.server
-import json
 import logging
 import os
 import select
-import signal
 import socket
 import socketserver
 import struct
 import sys
 import threading
 import time
+
+from peer_common import Log, publish_ports, wait_for_the_end
 
 IO_TIMEOUT = 10       # seconds any peer socket may wait for its other side
 PIPE_IDLE = 60        # seconds a relayed or gateway connection may stay idle
@@ -50,16 +50,6 @@ def check_value_ok(check, address, now=None):
     now = time.time() if now is None else now
     sent_time = check ^ address ^ CHECK_KEY
     return abs(sent_time - int(now)) <= CHECK_SKEW
-
-
-class Log:
-    def __init__(self, path):
-        self.path = path
-        self.lock = threading.Lock()
-
-    def write(self, record):
-        with self.lock, open(self.path, "a", encoding="utf-8") as f:
-            f.write(json.dumps(record) + "\n")
 
 
 def recv_exact(sock, n):
@@ -336,15 +326,9 @@ def main():
 
     ports = {"relay": relay.server_address[1], "gateway": gateway.server_address[1],
              "ftp": ftp_port, "http": web.server_address[1], "www": www}
-    tmp = os.path.join(args.dir, "ports.json.tmp")
-    with open(tmp, "w", encoding="utf-8") as f:
-        json.dump(ports, f)
-    os.replace(tmp, os.path.join(args.dir, "ports.json"))
+    publish_ports(args.dir, ports)
 
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *a: stop.set())
-    signal.signal(signal.SIGINT, lambda *a: stop.set())
-    stop.wait(args.lifetime)
+    wait_for_the_end(args.lifetime)
     for server in (relay, gateway, web):
         server.shutdown()
     ftp.close_all()

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""pxdump_wine.py PXDUMP.EXE WINE-RUN -- pxdump.exe on local files under Wine.
+"""pxdump_wine.py PXDUMP.EXE WINE-RUN CORPUS -- pxdump.exe on local files under Wine.
 
 Writes a page and a binary file into a fresh folder and runs pxdump.exe on them through
 WINE-RUN (scripts/wine-run): the page's text with CR LF line ends, by Windows path and by file
-address; its source; the binary saved byte for byte with -o; a missing file failing with the
-load message. Exit status 0 when all holds; every run has a time limit.
+address; its source; the binary saved byte for byte with -o; a missing file, a device, a pipe
+and the pipe namespace failing with the load message at once. Then every page of the corpus
+(tests/pages) prints its expected text, with CR LF line ends. Exit status 0 when all holds;
+every run has a time limit.
 """
+import glob
 import os
 import subprocess
 import sys
@@ -32,7 +35,7 @@ def windows_path(path):
 
 
 def main():
-    pxdump, wine_run = sys.argv[1], sys.argv[2]
+    pxdump, wine_run, corpus = sys.argv[1], sys.argv[2], sys.argv[3]
     problems = []
     with tempfile.TemporaryDirectory() as tmp:
         page = os.path.join(tmp, "page.html")
@@ -62,6 +65,22 @@ def main():
         want = "The attempt to load 'file:///%s' failed." % missing.replace(":", "|").replace("\\", "/")
         if code != 1 or want.encode() not in out:
             problems.append("missing file: status %d, printed %r" % (code, out[:400]))
+
+        # Only regular files are read: a device pours endless data, a pipe waits forever.
+        fifo = os.path.join(tmp, "pipe.html")
+        os.mkfifo(fifo)
+        for address in ("file:///Z|/dev/zero", "file:///Z|" + fifo, "file:////./pipe/vorlan"):
+            code, out = run([wine_run, pxdump, address], timeout=60)
+            want = "The attempt to load '%s' failed." % address
+            if code != 1 or want.encode() not in out:
+                problems.append("%s: status %d, printed %r" % (address, code, out[:400]))
+
+    for page in sorted(glob.glob(os.path.join(corpus, "*.html"))):
+        with open(page[:-len(".html")] + ".txt", "rb") as f:
+            want = f.read().replace(b"\n", b"\r\n")
+        code, out = run([wine_run, pxdump, windows_path(page)])
+        if code != 0 or out != want:
+            problems.append("%s: status %d, printed %r" % (os.path.basename(page), code, out[:400]))
 
     for p in problems:
         print("pxdump_wine: " + p)

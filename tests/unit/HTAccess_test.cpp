@@ -213,7 +213,7 @@ TEST_F(HTAccessTest, AResultThatIsNoLoadResultFailsWithADiagnostic) {
     EXPECT_NE(std::string::npos, err.find("http://h/old"));
 }
 
-TEST_F(HTAccessTest, RedirectionsLoadAgainOnTheSameAnchorAsFreshRequests) {
+TEST_F(HTAccessTest, RedirectionsLoadAgainOnTheSameAnchorWithTheRequestsKind) {
     char current[HT_REDIRECTION_BUFFER_SIZE] = "http://h/start";
     ByteBuffer *source = ByteBuffer_new();
     ByteBuffer_write(source, "<p>moved", 8);
@@ -221,31 +221,86 @@ TEST_F(HTAccessTest, RedirectionsLoadAgainOnTheSameAnchorAsFreshRequests) {
     HTLoadContext_set(&context);
 
     g_locations = {"http://h/second", "http://other/third", ""};
+    Record out;
     Request request(HTRequest_new());
     request->method = METHOD_POST;
     request->output_format = WWW_UNKNOWN();
+    request->output_stream = NewRecordingSink(&out);
+    HTSink *stream = request->output_stream;
     HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress("http://h/start"));
     EXPECT_EQ(1, HTLoadAnchor(anchor, request.get()));
 
     ASSERT_EQ(3u, g_attempts.size());
-    EXPECT_EQ(request.get(), g_attempts[0].request);
     EXPECT_EQ(METHOD_POST, g_attempts[0].method);
     EXPECT_EQ("http://h/start", g_attempts[0].physical);
     EXPECT_EQ("http://h/second", g_attempts[1].physical);
     EXPECT_EQ("http://other/third", g_attempts[2].physical);
-    for (size_t i = 1; i < 3; ++i) {
-        EXPECT_NE(request.get(), g_attempts[i].request);
-        EXPECT_EQ(METHOD_GET, g_attempts[i].method);
-        EXPECT_EQ(WWW_PRESENT(), g_attempts[i].output_format);
-        EXPECT_EQ(nullptr, g_attempts[i].output_stream);
-        EXPECT_TRUE(g_attempts[i].initialised);
+    // A download stays a download, into the same stream; what follows a redirection is a GET.
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(request.get(), g_attempts[i].request);
+        EXPECT_EQ(i ? METHOD_GET : METHOD_POST, g_attempts[i].method);
+        EXPECT_EQ(WWW_UNKNOWN(), g_attempts[i].output_format);
+        EXPECT_EQ(stream, g_attempts[i].output_stream);
     }
     EXPECT_EQ(anchor, request->anchor);
     EXPECT_STREQ("http://other/third", anchor->address);
     EXPECT_STREQ("http://other/third", current);
     EXPECT_EQ(0, ByteBuffer_length(source));
-    EXPECT_EQ(METHOD_POST, request->method);  // the caller's request is left as it was
+    EXPECT_EQ(METHOD_POST, request->method);  // the caller's request gets its method back
+    EXPECT_EQ(0, out.freed + out.aborted) << "the fake method never ends the stream";
+    stream->isa->abort(stream, 0);
     ByteBuffer_free(source);
+}
+
+TEST_F(HTAccessTest, ALoadFollowsTenRedirectionsAtMostAndOnlyToNetworkAddresses) {
+    struct Case {
+        std::vector<std::string> locations;
+        int loaded;
+        size_t attempts;
+        const char *alert;  // why the load stopped, when it did
+    };
+    const std::vector<std::string> ten(10, "http://h/again"), eleven(11, "http://h/again");
+    const Case cases[] = {
+        {ten, 1, 11, nullptr},
+        {eleven, 0, 11, "The server redirected the load more than 10 times; it was stopped."},
+        {{"gopher://g/1", "news:comp.misc", "/back"}, 1, 4, nullptr},
+        {{"file:///etc/hostname"}, 0, 1,
+         "The server's redirection to 'file:///etc/hostname' was refused: a server may only lead to another "
+         "network address."},
+        {{"http://h/x", "FILE:/dev/zero"}, 0, 2,
+         "The server's redirection to 'FILE:/dev/zero' was refused: a server may only lead to another "
+         "network address."},
+        {{"/etc/passwd"}, 1, 2, nullptr},  // relative: on the same server
+        {{"telnet://user:secret@h/"}, 0, 1,
+         "The server's redirection to 'telnet://user:****@h/' was refused: a server may only lead to another "
+         "network address."},
+        {{"mailto:someone@h"}, 0, 1,
+         "The server's redirection to 'mailto:someone@h' was refused: a server may only lead to another "
+         "network address."},
+    };
+    for (const Case &c : cases) {
+        ErrRecorder errors;
+        g_attempts.clear();
+        g_locations = c.locations;
+        Record out;
+        Request request(HTRequest_new());
+        request->output_stream = NewRecordingSink(&out);
+        HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress("http://h/start"));
+        std::string what = c.locations.size() > 2 ? std::to_string(c.locations.size()) : c.locations[0];
+        EXPECT_EQ(c.loaded, HTLoadAnchor(anchor, request.get())) << what;
+        EXPECT_EQ(c.attempts, g_attempts.size()) << what;
+        for (const Attempt &a : g_attempts)
+            for (const char *refused : {"file:", "FILE:", "telnet:", "mailto:"})
+                EXPECT_NE(0u, a.physical.find(refused)) << what;
+        if (c.alert) {
+            EXPECT_EQ(std::vector<std::string>{c.alert}, errors.texts()) << what;
+            EXPECT_EQ(1, out.aborted) << what << ": the stream is ended once";
+            EXPECT_EQ(nullptr, request->output_stream);
+        } else {
+            EXPECT_TRUE(errors.texts().empty()) << what;
+            request->output_stream->isa->abort(request->output_stream, 0);
+        }
+    }
 }
 
 TEST_F(HTAccessTest, ARelativeLocationIsResolvedAndAMissingOneFailsTheLoad) {

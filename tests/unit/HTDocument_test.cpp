@@ -67,6 +67,26 @@ TEST_F(HTDocumentTest, BuildsTheElementsOfEachOperation) {
         {"LF CR in Pre is two", [&](HTDocHandle h) { pre(h); Chars(h, "a\n\rb"); }, "BR [a] BR BR [b]"},
         {"FF in Pre breaks", [&](HTDocHandle h) { pre(h); Chars(h, "a\fb"); }, "BR [a] BR [b]"},
         {"TAB in Pre is a tab element", [&](HTDocHandle h) { pre(h); Chars(h, "a\tb"); }, "BR [a] TAB [b]"},
+        {"a tab takes the space before it and the white space after it",
+         [](HTDocHandle h) {
+             Chars(h, "a ");
+             HTDocument_appendTab(h);
+             Chars(h, " \n b ");
+             HTDocument_appendTab(h);
+             Chars(h, "c");
+         },
+         "[a] TAB [b] TAB [c]"},
+        {"a space alone before a tab leaves its run empty",
+         [](HTDocHandle h) {
+             Chars(h, "a");
+             HTDocument_beginBold(h);
+             Chars(h, " ");
+             HTDocument_appendTab(h);
+             Chars(h, "b");
+         },
+         "[a] [] TAB [b]"},
+        {"a tab in Pre keeps the spaces around it",
+         [&](HTDocHandle h) { pre(h); Chars(h, "a "); HTDocument_appendTab(h); Chars(h, " b"); }, "BR [a ] TAB [ b]"},
         {"appendText ends the run", [](HTDocHandle h) { Chars(h, "a"); HTDocument_appendText(h, "b"); }, "[a] [b]"},
         {"paragraph, then its leading space dropped",
          [](HTDocHandle h) { Chars(h, "a"); HTDocument_paragraph(h); Chars(h, " b"); }, "[a] VS1 [b]"},

@@ -1,6 +1,7 @@
 // Saving to disk and external viewers: the proposed name and the size in the save prompt, the
-// file written, temporary files, the viewer started after the transfer and only then, cancels,
-// write failures, and how the viewer's command line is built and run.
+// file written (and nothing under its name when the transfer fails), temporary files, the
+// viewer started after the transfer and only then, cancels, write failures, and how the
+// viewer's command line is built and run.
 #include "HTFWriter.h"
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,7 +176,8 @@ TEST_F(HTFWriterTest, ACancelDuringTheTransferRaisesTheInterruptedFlag) {
     Put(sink, "more");  // what is still in flight lands, without further progress calls
     EXPECT_EQ(pumped, pumps);
     sink->isa->abort(sink, 0);
-    EXPECT_EQ(24u, ReadFile(g_answer).size());  // the partial file stays
+    EXPECT_EQ("(missing)", ReadFile(g_answer)) << "no partial file under the chosen name";
+    EXPECT_EQ(std::vector<std::string>{}, Listing(dir.path()));
 
     WAIT_Pop(previous);
     WAIT_SetHooks(&previousHooks);
@@ -219,7 +222,7 @@ TEST_F(HTFWriterTest, AViewerStartsOnATemporaryFileOnceTheDataIsComplete) {
     EXPECT_EQ(tmp + "/gtr" + std::to_string(n + 2) + ".jpe", g_tempFiles[1]);
 }
 
-TEST_F(HTFWriterTest, AnAbortedTransferKeepsItsFileAndStartsNoViewer) {
+TEST_F(HTFWriterTest, AFailedTransferLeavesNoFileUnderTheChosenNameAndStartsNoViewer) {
     ErrRecorder errors;
     TempDir dir;
     g_answer = dir.file("part.jpg");
@@ -227,14 +230,35 @@ TEST_F(HTFWriterTest, AnAbortedTransferKeepsItsFileAndStartsNoViewer) {
     ASSERT_NE(nullptr, sink);
     EXPECT_EQ(1u, g_asked.size());  // without temporary files the user names the file
     Put(sink, "half");
+    // While the data arrives it is written beside the chosen name, not under it.
+    EXPECT_EQ("(missing)", ReadFile(g_answer));
+    EXPECT_EQ(std::vector<std::string>{"part.jpg.part"}, Listing(dir.path()));
     sink->isa->abort(sink, 0);
-    EXPECT_EQ("half", ReadFile(g_answer));
+    EXPECT_EQ(std::vector<std::string>{}, Listing(dir.path()));
     EXPECT_TRUE(ErrRecorder::texts().empty());
+
+    // A file the transfer was to replace stays as it was when it fails, and is replaced when it
+    // succeeds; a name taken by a stray part file of another transfer is left alone.
+    WriteFile(g_answer, "the old picture");
+    WriteFile(g_answer + ".part", "another transfer's");
+    for (bool complete : {false, true}) {
+        sink = SaveLocally(nullptr, nullptr, HTAtom_for("image/jpeg"), WWW_PRESENT(), nullptr);
+        ASSERT_NE(nullptr, sink);
+        Put(sink, "the new picture");
+        if (complete)
+            sink->isa->free(sink);
+        else
+            sink->isa->abort(sink, 0);
+        EXPECT_EQ(complete ? "the new picture" : "the old picture", ReadFile(g_answer));
+        EXPECT_EQ((std::vector<std::string>{"part.jpg", "part.jpg.part"}), Listing(dir.path()));
+        EXPECT_EQ("another transfer's", ReadFile(g_answer + ".part"));
+    }
 
     // The same writer ended with free does try to start the viewer.
     sink = SaveAndExecute(nullptr, "/no/such/viewer %s", HTAtom_for("image/jpeg"), WWW_PRESENT(), nullptr);
     ASSERT_NE(nullptr, sink);
     sink->isa->free(sink);
+    EXPECT_EQ("", ReadFile(g_answer));
     ASSERT_EQ(1u, ErrRecorder::texts().size());
     EXPECT_EQ("Could not execute command (error 2): /no/such/viewer \"" + g_answer + "\"", ErrRecorder::texts()[0]);
 
@@ -264,9 +288,11 @@ TEST_F(HTFWriterTest, AFullDiskIsReportedAndStartsNoViewer) {
 
 TEST_F(HTFWriterTest, TheViewerCommandQuotesTheFileNameInItsFirstThreePlaces) {
     TempDir dir;
-    // A script that writes its arguments, one a line, and the folder it runs in.
+    // A script that writes its arguments, one a line, and the folder it runs in; the output
+    // appears whole, so the test never reads it half written.
     std::string script = dir.file("args.sh");
-    WriteFile(script, "#!/bin/sh\nout=\"$1\"; shift\npwd > \"$out\"\nfor a in \"$@\"; do echo \"$a\" >> \"$out\"; done\n");
+    WriteFile(script, "#!/bin/sh\nout=\"$1\"; shift\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"$out.tmp\"\n"
+                      "mv \"$out.tmp\" \"$out\"\n");
     chmod(script.c_str(), 0755);
     struct Case {
         const char *templ;

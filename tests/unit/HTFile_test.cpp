@@ -1,6 +1,8 @@
-// The suffix table, local file names and the "file" access method on real files and folders.
+// The suffix table, local file names and the "file" access method on real files, folders,
+// devices and pipes.
 #include "HTFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -190,6 +192,10 @@ TEST_F(HTFileTest, UnreadableLocalFilesFailAndOtherHostsAreTriedByFtp) {
     g_ftp.clear();
     g_ftpResult = HT_LOAD_DONE;
 
+    // Only regular files are read: a device or a pipe would pour endless data into the page,
+    // or hold the load forever.
+    ASSERT_EQ(0, mkfifo(dir.file("pipe").c_str(), 0600));
+    ASSERT_EQ(0, symlink("/dev/zero", dir.file("zeros.html").c_str()));
     struct Case {
         std::string address;
         int result;
@@ -199,6 +205,10 @@ TEST_F(HTFileTest, UnreadableLocalFilesFailAndOtherHostsAreTriedByFtp) {
         {"file://" + dir.file("missing.txt"), -403, nullptr},
         {"file://" + dir.path(), -403, nullptr},  // folders are not listed
         {"file://" + dir.path() + "/", -403, nullptr},
+        {"file:///dev/zero", -403, nullptr},
+        {"file:///dev/null", -403, nullptr},
+        {"file://" + dir.file("pipe"), -403, nullptr},
+        {"file://" + dir.file("zeros.html"), -403, nullptr},
         {"file://otherhost/pub/x.txt", HT_LOAD_DONE, "ftp://otherhost/pub/x.txt"},
         {"FILE://otherhost/y", HT_LOAD_DONE, "ftp://otherhost/y"},
         {"file://localhost/no/such/file", HT_LOAD_DONE, "ftp://localhost/no/such/file"},

@@ -164,6 +164,33 @@ TEST_F(HTLayoutTest, ListItemsHangUnderTheirTextAfterTheTab) {
     EXPECT_EQ(10, RunOf(d, "after")->box.left) << "every level is undone at the list's end";
 }
 
+// Tab stops every 20 pixels from the line's start (x = 10); in flowing text the stop is at
+// least 5 pixels past the text before it.
+TEST_F(HTLayoutTest, ATabGoesToTheNextStopAndInFlowingTextNeverTouchesTheTextBefore) {
+    struct Case {
+        const char *before;
+        int style;
+        int32_t left;  // of the text after the tab
+    };
+    const Case cases[] = {
+        {"", STYLE_NORMAL, 30},   {"ab", STYLE_NORMAL, 30}, {"abc", STYLE_NORMAL, 50},
+        {"abc", STYLE_PRE, 30},   {"abcdef", STYLE_NORMAL, 70},
+    };
+    for (const Case &c : cases) {
+        Window w;
+        HTDocument *d = Build(w, kPage, [&](HTDocHandle h) {
+            if (c.style != STYLE_NORMAL) HTDocument_setStyle(h, c.style);
+            Chars(h, c.before);
+            HTDocument_appendTab(h);
+            Chars(h, "z");
+        });
+        ASSERT_EQ(0, Layout(w, 400));
+        const HTElement *after = RunOf(d, "z");
+        ASSERT_NE(nullptr, after) << c.before;
+        EXPECT_EQ(c.left, after->box.left) << c.before << " in style " << c.style;
+    }
+}
+
 TEST_F(HTLayoutTest, GlossaryDefinitionsAreIndentedBelowTheirTerms) {
     Window w;
     HTDocument *d = Build(w, kPage, [](HTDocHandle h) {

@@ -99,7 +99,7 @@ TEST_F(HTMIMETest, HeadersAreReadByteByByteAndTheBodyGoesToTheStackOfItsType) {
 }
 
 TEST_F(HTMIMETest, ATypeWithoutConversionInterruptsAndFallsBackToTheOutputStream) {
-    const std::string reply = "Content-Type: text/html; charset=x\r\n\r\nbody";
+    const std::string reply = "Content-Type: application/x-none; charset=x\r\n\r\nbody";
     Record fallback;
     HTSink *mime = Parser(NewRecordingSink(&fallback));
     mime->isa->put_block(mime, reply.data(), static_cast<int>(reply.size()));
@@ -117,6 +117,48 @@ TEST_F(HTMIMETest, ATypeWithoutConversionInterruptsAndFallsBackToTheOutputStream
     mime->isa->put_block(mime, "more", 4);
     mime->isa->free(mime);
     EXPECT_EQ(1, HTInterrupted);
+}
+
+// Servers send parameters after the type: the type is the part before the first ';', and the
+// charset parameter is kept on the request for the text streams.
+TEST_F(HTMIMETest, ATypeWithParametersIsItsFirstPartAndItsCharsetIsKept) {
+    struct Case {
+        const char *value;
+        const char *type;
+        const char *charset;  // null for none
+    };
+    const Case cases[] = {
+        {"text/html; charset=utf-8", "text/html", "utf-8"},
+        {"TEXT/HTML;Charset=\"UTF-8\"", "text/html", "utf-8"},
+        {"text/plain ; format=flowed; charset=ISO-8859-1", "text/plain", "iso-8859-1"},
+        {"text/html;", "text/html", nullptr},
+        {"text/html; level=1", "text/html", nullptr},
+        {"text/html; charset=", "text/html", nullptr},
+        {"image/gif;charset=utf-8", "image/gif", "utf-8"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        request_->content_charset = HTAtom_for("stale");
+        HTSink *mime = Parser();
+        EXPECT_EQ(nullptr, request_->content_charset) << "a new reply has no charset yet";
+        std::string reply = std::string("Content-Type: ") + c.value + "\r\n\r\nx";
+        mime->isa->put_block(mime, reply.data(), static_cast<int>(reply.size()));
+        mime->isa->free(mime);
+        EXPECT_EQ(c.type, BodyType()) << c.value;
+        EXPECT_EQ("x", body_.bytes) << c.value;
+        EXPECT_EQ(0, HTInterrupted) << c.value;
+        EXPECT_STREQ(c.charset, request_->content_charset ? HTAtom_name(request_->content_charset) : nullptr)
+            << c.value;
+    }
+
+    // The same rule splits the value of a page's own META content type.
+    char type[16], charset[8];
+    HTMIME_splitContentType(" Text/HTML ; CHARSET = 'x' ; charset=windows-1252", type, sizeof type, charset,
+                            sizeof charset);
+    EXPECT_STREQ("text/html", type);
+    EXPECT_STREQ("'x'", charset);
+    HTMIME_splitContentType("text/html; charset=windows-1252", type, sizeof type, charset, sizeof charset);
+    EXPECT_STREQ("windows", charset) << "cut to its room";
 }
 
 TEST_F(HTMIMETest, ABlockIsSplitWhereTheHeaderBlockEnds) {

@@ -60,8 +60,9 @@ TEST(HTMLGen, WritesTagsOnTheirOwnLinesWithTheirAttributes) {
     Start(g, HTML_INPUT, {{HTML_INPUT_CHECKED, nullptr}, {HTML_INPUT_TYPE, "radio"}});
     HTMarkupSink_class(g)->put_entity(g, HTML_ENTITY_AMP);
     HTMarkupSink_class(g)->put_entity(g, 999);
+    HTMarkupSink_class(g)->put_reference(g, 0x2014);
     g->isa->abort(g, -1);
-    EXPECT_EQ("<A HREF=\"a b.html\" NAME=\"n\">\nlink</A>\n<INPUT CHECKED TYPE=\"radio\">\n&amp;\n", out.bytes);
+    EXPECT_EQ("<A HREF=\"a b.html\" NAME=\"n\">\nlink</A>\n<INPUT CHECKED TYPE=\"radio\">\n&amp;&#8212;\n", out.bytes);
     // The generator never aborts its target: what it wrote is complete HTML.
     EXPECT_EQ(1, out.frees);
     EXPECT_EQ(0, out.aborts);
@@ -168,6 +169,10 @@ TEST(HTMLGen, WritesDirectoryHeadingsAndEntries) {
         {"ftp://h/", "{TITLE}Welcome  directory{/TITLE}{H1}Welcome{/H1}"},
         {"ftp://h/my%20dir/a%20b",
          "{TITLE}a b directory{/TITLE}{H1}a b{/H1}{A HREF=\"a%20b/..\" NAME=\"\"}Up to my dir{/A}"},
+        // A '/' at the end names the directory before it.
+        {"ftp://h/pub/docs/", "{TITLE}docs directory{/TITLE}{H1}docs{/H1}{A HREF=\"..\" NAME=\"\"}Up to pub{/A}"},
+        {"ftp://h/docs/", "{TITLE}docs directory{/TITLE}{H1}docs{/H1}{A HREF=\"..\" NAME=\"\"}Up to /{/A}"},
+        {"ftp://h", "{TITLE}Welcome  directory{/TITLE}{H1}Welcome{/H1}"},
     };
     for (const Case &c : cases) {
         HTAnchor_deleteAll();
@@ -182,7 +187,10 @@ TEST(HTMLGen, WritesDirectoryHeadingsAndEntries) {
     MarkupRecorder r;
     HTDirEntry(&r, "/pub", "a b+c");
     HTDirEntry(&r, "ftp://h/pub", "x.txt");
-    EXPECT_EQ("{A HREF=\"/pub/a%20b+c\"}a b+c{/A}{A HREF=\"ftp://h/pub/x.txt\"}x.txt{/A}", r.log);
+    HTDirEntry(&r, "", "y z");
+    EXPECT_EQ("{A HREF=\"/pub/a%20b+c\"}a b+c{/A}{A HREF=\"ftp://h/pub/x.txt\"}x.txt{/A}"
+              "{A HREF=\"y%20z\"}y z{/A}",
+              r.log);
 }
 
 TEST(HTMLGen, SavedListingIsHTMLText) {

@@ -140,10 +140,20 @@ TEST_F(HTMLTest, TurnsPagesIntoDocuments) {
          "BR FB(http://h/dir/q.cgi,3) F11(n) FE"},
         {"<FORM><SELECT NAME=s><OPTION>one</SELECT><TEXTAREA NAME=t>a\nb</TEXTAREA></FORM>",
          "BR FB(http://h/dir/page.html,1) F15(s) F17(t) FE"},
+        // Tables: a paragraph of their own, a line per row and per caption, cells apart by a
+        // tab, with no white space at either side of the tab.
+        {"a<TABLE><CAPTION>Cap</CAPTION><TR><TD>1<TD> two </TD><TH>3<TR><TD>4</TABLE>b",
+         "BR [a] VS BR [Cap] BR BR [1] TAB [two] TAB [3] BR [4] VS [b]"},
+        // Style sheets, scripts and comments show nothing.
+        {"<HEAD><STYLE>body { margin: 0 }</STYLE><SCRIPT>var a = 1;</SCRIPT></HEAD>"
+         "<BODY>x<!-- <A HREF=y>hidden</A> -->z<SCRIPT>b()</SCRIPT></BODY>",
+         "BR [xz]"},
         // Comments drop their text; entities give their characters, nbsp a space.
         {"<COMMENT>gone</COMMENT>x&lt;&nbsp;&amp;&eacute;", "BR [x< &\xE9]"},
-        // EM is not stacked, so text inside PRE stays preformatted; CITE is, and flows.
-        {"<PRE><EM>a\nb</EM><CITE>c\nd</CITE></PRE>", "BR [a]/11+2 BR [b]/11+2 [c d]/11+2 BR"},
+        // Text inside PRE stays preformatted inside any markup, stacked (CITE, CODE, A) or not.
+        {"<PRE><EM>a\nb</EM><CITE>c\nd</CITE></PRE>", "BR [a]/11+2 BR [b]/11+2 [c]/11+2 BR [d]/11+2 BR"},
+        {"<PRE><CODE>one\n  two</CODE>\n<A HREF=\"#x\">l\n  m</A></PRE>x\ny",
+         "BR [one]/11+8 BR [  two]/11+8 BR [l]/11@#x BR [  m]/11@#x BR [x y]"},
     };
     for (const Case &c : cases) EXPECT_EQ(c.want, Show(c.page)) << "page: " << c.page;
 }
@@ -154,6 +164,60 @@ TEST_F(HTMLTest, CollectsTheTitleIntoTheAnchor) {
     EXPECT_STREQ("A & B\nline", HTAnchor_title(anchor_));
     Show("<TITLE></TITLE>");
     EXPECT_STREQ("", HTAnchor_title(anchor_));
+}
+
+// The text of a UTF-8 page is decoded into the code page; the reply's charset decides, else
+// the page's first META that names one, else the page is taken byte for byte.
+TEST_F(HTMLTest, DecodesPagesInUtf8IntoTheCodePage) {
+    struct Case {
+        const char *charset;  // of the reply, or null
+        const char *page, *want;
+    };
+    const Case cases[] = {
+        {"utf-8", "caf\xc3\xa9 \xe2\x80\x94 \xe2\x86\x92", "BR [caf\xe9 \x97 ?]"},
+        {"iso-8859-1", "caf\xc3\xa9", "BR [caf\xc3\xa9]"},
+        {nullptr, "caf\xe9", "BR [caf\xe9]"},
+        {nullptr, "<META CHARSET=\"UTF-8\">caf\xc3\xa9", "BR [caf\xe9]"},
+        {nullptr, "<meta http-equiv=content-type content=\"text/html; charset=utf-8\">caf\xc3\xa9",
+         "BR [caf\xe9]"},
+        // The reply's word stands; so does the first META's.
+        {"iso-8859-1", "<META CHARSET=utf-8>caf\xc3\xa9", "BR [caf\xc3\xa9]"},
+        {nullptr, "<META CHARSET=windows-1252><META CHARSET=utf-8>caf\xc3\xa9", "BR [caf\xc3\xa9]"},
+        {nullptr, "<META NAME=description CONTENT=\"charset=utf-8\">caf\xc3\xa9", "BR [caf\xc3\xa9]"},
+        // A sequence broken by markup is one '?', and the markup still counts.
+        {"utf-8", "a\xe2\x80<B>b</B>\xc3", "BR [a?] [b]+1 [?]"},
+        // Entities and preformatted text are in the code page as well.
+        {"utf-8", "&eacute;<PRE>\xc3\xa9\n\xe2\x82\xac</PRE>", "BR [\xe9] BR [\xe9]/11 BR [\x80]/11 BR"},
+        {"utf-8", "<IMG SRC=p.gif ALT=\"\xe2\x80\x9cq\xe2\x80\x9d\">", "BR IMG(\x93q\x94)"},
+    };
+    for (const Case &c : cases) {
+        request_->content_charset = c.charset ? HTAtom_for(c.charset) : nullptr;
+        EXPECT_EQ(c.want, Show(c.page)) << "page: " << c.page;
+    }
+}
+
+// References give their characters in the code page whatever the page's charset; what the
+// code page lacks is '?', a name that is not known stays as written.
+TEST_F(HTMLTest, ReferencesGiveTheirCharactersInTheCodePage) {
+    const std::string page =
+        "<TITLE>&#8220;Q&#x201D; &amp;</TITLE>"
+        "&#x3C;b&#x3E; &#8212;&#8364;&#233;&#150; &#x2192;&#0;&#xD800;&#x110000; &copy;&mdash;&hellip; &rarr;";
+    for (const char *charset : {"utf-8", "iso-8859-1"}) {
+        request_->content_charset = HTAtom_for(charset);
+        EXPECT_EQ("BR [<b> \x97\x80\xe9\x96 ???? \xa9\x97\x85 &rarr;]", Show(page)) << charset;
+        EXPECT_STREQ("\x93Q\x94 &", HTAnchor_title(anchor_)) << charset;
+    }
+}
+
+TEST_F(HTMLTest, ATitleBeforeTheMetaOfItsCharsetReadsInThatCharset) {
+    request_->content_charset = nullptr;
+    Show("<TITLE>Caf\xc3\xa9 &amp; cr\xc3\xa8me &eacute;</TITLE><META CHARSET=utf-8>");
+    EXPECT_STREQ("Caf\xe9 & cr\xe8me \xe9", HTAnchor_title(anchor_));
+    Show("<TITLE>Caf\xc3\xa9</TITLE>");
+    EXPECT_STREQ("Caf\xc3\xa9", HTAnchor_title(anchor_));
+    request_->content_charset = HTAtom_for("utf-8");
+    Show("<TITLE>Caf\xc3\xa9 &eacute;</TITLE>");
+    EXPECT_STREQ("Caf\xe9 \xe9", HTAnchor_title(anchor_));
 }
 
 TEST_F(HTMLTest, MarksTheDocumentAsAnIndex) {

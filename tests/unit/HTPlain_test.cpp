@@ -65,6 +65,25 @@ TEST_F(HTPlainTest, PutsEveryByteIntoAPreformattedDocument) {
     EXPECT_EQ(1, target.aborts);
 }
 
+TEST_F(HTPlainTest, DecodesTextTheReplyCallsUtf8) {
+    for (const char *charset : {"utf-8", "iso-8859-1"}) {
+        HTDocument_clearCompleted();
+        HTDocument_setTarget(window_, kAddress, ByteBuffer_new());
+        request_.content_charset = HTAtom_for(charset);
+        HTSink *s = HTPlain_new(&request_, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, s);
+        // A sequence split between calls, one broken by a line end, one left open at the end.
+        s->isa->put_block(s, "caf\xc3", 4);
+        s->isa->put_character(s, '\xa9');
+        s->isa->put_string(s, " \xe2\x80\x94\xe2\x80\n\xe2");
+        s->isa->free(s);
+        bool utf8 = charset[0] == 'u';
+        EXPECT_EQ(utf8 ? "BR [caf\xe9] [ \x97?] BR [?]" : "BR [caf\xc3\xa9] [ \xe2\x80\x94\xe2\x80] BR [\xe2]",
+                  Describe(HTDocument_completed()))
+            << charset;
+    }
+}
+
 TEST_F(HTPlainTest, ReportsProgressUntilInterrupted) {
     ProgressDriver progress(11);
     HTContentLength = 100;

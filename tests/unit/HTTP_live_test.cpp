@@ -200,20 +200,31 @@ TEST_F(HTTPTest, LivePagesAndALargeFileArriveWhole) {
 }
 
 TEST_F(HTTPTest, LiveRedirectsAreReportedWithTheirNewAddress) {
-    struct Case { const char *path, *target; };
-    const Case cases[] = {{"/moved", "/page.html"}, {"/found", "/other.html"}, {"/chain1", "/chain2"}};
+    struct Case { std::string address, target; };
+    const Case cases[] = {
+        {peers::Nginx("/moved"), peers::Nginx("/page.html")},
+        {peers::Nginx("/found"), peers::Nginx("/other.html")},
+        {peers::Nginx("/chain1"), peers::Nginx("/chain2")},
+        {peers::Fixture("/redirect?to=/status/200"), "/status/200"},
+        {peers::Fixture("/redirect?to=" + std::string(1000, 'a')), std::string(1000, 'a')},
+        {peers::Fixture("/redirect?to=" + std::string(1024, 'a')), ""},  // no room: no address
+    };
     for (const Case &c : cases) {
         Record record;
         Request r = Recorded(&record);
         HTRedirectionBuffer[0] = '\0';
-        EXPECT_EQ(HT_LOAD_REDIRECT, Load(r.get(), peers::Nginx(c.path))) << c.path;
-        EXPECT_EQ(peers::Nginx(c.target), HTRedirectionBuffer) << c.path;
-        EXPECT_EQ(1, record.freed) << c.path;
+        EXPECT_EQ(HT_LOAD_REDIRECT, Load(r.get(), c.address)) << c.address;
+        EXPECT_EQ(c.target, HTRedirectionBuffer) << c.address;
+        // The body is never read: the output stream waits for the new address.
+        EXPECT_EQ("", record.bytes) << c.address;
+        EXPECT_EQ(0, record.freed + record.aborted) << c.address;
+        ASSERT_NE(nullptr, r->output_stream);
+        r->output_stream->isa->abort(r->output_stream, 0);
     }
 }
 
 TEST_F(HTTPTest, LiveDispatcherFollowsAChainOfTwoRedirects) {
-    // Three attempts on one anchor; the redirected ones are fresh requests presented on screen.
+    // Three attempts on one anchor, all into the caller's output stream.
     Record record;
     Request r = Recorded(&record);
     std::string start = peers::Nginx("/chain1");
@@ -221,6 +232,8 @@ TEST_F(HTTPTest, LiveDispatcherFollowsAChainOfTwoRedirects) {
     ASSERT_NE(nullptr, r->anchor);
     EXPECT_STREQ(peers::Nginx("/page.html").c_str(), r->anchor->address);
     EXPECT_EQ(1, record.freed);
+    EXPECT_NE(std::string::npos, record.bytes.find("<p>The page.</p>")) << record.bytes;
+    EXPECT_EQ(std::string::npos, record.bytes.find("302")) << "no redirection's body";
     std::string log = FileBytes(peers::Folder() + "/nginx/logs/access.log");
     for (const char *path : {"GET /chain1 ", "GET /chain2 ", "GET /page.html "})
         EXPECT_NE(std::string::npos, log.find(path)) << path;
@@ -294,10 +307,13 @@ TEST_F(HTTPTest, LiveSilentOrShortRepliesEndTheLoad) {
     EXPECT_EQ(1, HTInterrupted);
     HTInterrupted = 0;
 
+    // Half the announced body, then the end: the content broke off and is not delivered.
     Record half;
     Request h = Recorded(&half);
-    EXPECT_EQ(HT_LOAD_DONE, Load(h.get(), peers::Fixture("/close-mid")));
+    EXPECT_EQ(-1, Load(h.get(), peers::Fixture("/close-mid")));
     EXPECT_EQ(std::string(50, 'x'), half.bytes);
+    EXPECT_EQ(1, half.aborted);
+    EXPECT_EQ(0, half.freed);
 }
 
 namespace {

@@ -458,6 +458,42 @@ TEST_F(ImageCacheTest, ThePlaceholdersAndTheRecordsAreWhatLayoutAndDrawingSee) {
 }
 
 // The same through the HTTP client and nginx: a page whose images wait until asked for.
+TEST_F(ImageCacheTest, APictureLoadedAsAPageIsADocumentOfThatOneImage) {
+    WriteFile(dir_.file("bits.xbm"), xbm_);
+    WriteFile(dir_.file("broken.gif"), "GIF89a and then nothing a decoder takes");
+    g_replies["http://remote/pic.gif"] = Reply{"image/gif", gif_};
+    struct Case {
+        std::string address;
+        int state, width, height;
+    };
+    const Case cases[] = {
+        {Local("local.gif"), IMAGE_LOADED, 61, 37},
+        {Local("bits.xbm"), IMAGE_LOADED, 37, 11},
+        {"http://remote/pic.gif", IMAGE_LOADED, 61, 37},
+        {Local("broken.gif"), IMAGE_FAILED, 0, 0},  // shown as the failed picture
+    };
+    for (const Case &c : cases) {
+        g_fetched.clear();
+        ASSERT_EQ(LOAD_SHOWN, Load_Document(plan_, Anchor(c.address), 0)) << c.address;
+        plan_->loading = 0;
+        HTDocument *d = plan_->document;
+        ASSERT_NE(nullptr, d);
+        std::vector<InlineImage *> images = Images(d);
+        ASSERT_EQ(1u, images.size()) << c.address;
+        EXPECT_EQ(c.address, images[0]->address);
+        EXPECT_EQ(c.state, images[0]->state) << c.address;
+        EXPECT_EQ(c.width, images[0]->width) << c.address;
+        EXPECT_EQ(c.height, images[0]->height) << c.address;
+        EXPECT_EQ(c.state == IMAGE_LOADED, images[0]->bitmap_info != nullptr) << c.address << ": drawable";
+        // The page brought the picture: loading the page's images fetches nothing more, and a
+        // reload of the page's images keeps what the page load brought.
+        EXPECT_EQ(0, HTDocument_loadImages(plan_, 0)) << c.address;
+        EXPECT_EQ(0, HTDocument_unloadImages(d)) << c.address;
+        EXPECT_EQ(c.state, images[0]->state) << c.address;
+        EXPECT_EQ(c.address.compare(0, 7, "http://") == 0 ? 1u : 0u, g_fetched.size()) << c.address;
+    }
+}
+
 class ImageCacheLiveTest : public ImageCacheTest {
   protected:
     void SetUp() override {
@@ -502,6 +538,32 @@ TEST_F(ImageCacheLiveTest, LiveRemoteImagesWaitForLoadMissingImages) {
     EXPECT_EQ(IMAGE_FAILED, images[1]->state) << "a page is no picture, and the run goes on after it";
     EXPECT_EQ(IMAGE_FAILED, images[4]->state) << "404";
     EXPECT_EQ(0, d->has_delayed_images);
+}
+
+TEST_F(ImageCacheLiveTest, LiveImagesBehindARedirectionAndPicturesAsPagesShow) {
+    // An inline image behind a 301 or a 302 is the picture of its target, under its own address.
+    struct Case { const char *path; int width; };
+    for (const Case &c : {Case{"/images/moved.gif", 61}, Case{"/images/found.xbm", 37}}) {
+        InlineImage *image = Get(peers::Nginx(c.path).c_str(), 0);
+        ASSERT_NE(nullptr, image);
+        EXPECT_EQ(IMAGE_LOADED, image->state) << c.path;
+        EXPECT_EQ(c.width, image->width) << c.path;
+        EXPECT_EQ(peers::Nginx(c.path), image->address);
+    }
+
+    // Typed as an address, with inline images waiting to be asked for, a picture is shown at
+    // once, fetched once: the one image of its page. Behind a redirection it is the target's.
+    for (const char *path : {"/images/colours-16.gif", "/images/moved.gif"}) {
+        const int before = peers::NginxRequests("/images/colours-16.gif") + peers::NginxRequests("/images/plain.gif");
+        ASSERT_EQ(LOAD_SHOWN, Load_Document(plan_, Anchor(peers::Nginx(path)), 0)) << path;
+        plan_->loading = 0;
+        EXPECT_EQ(0, HTDocument_loadImages(plan_, 1));
+        std::vector<InlineImage *> images = Images(plan_->document);
+        ASSERT_EQ(1u, images.size());
+        EXPECT_EQ(IMAGE_LOADED, images[0]->state) << path;
+        EXPECT_EQ(before + 1, peers::NginxRequests("/images/colours-16.gif") + peers::NginxRequests("/images/plain.gif")) << path;
+        EXPECT_STREQ(images[0]->address.c_str(), plan_->document->anchor->address);
+    }
 }
 
 TEST(ImageCacheSharedPalette, IsTheCubeWithoutWhiteAndBlackThenFourRamps) {

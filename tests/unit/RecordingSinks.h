@@ -1,7 +1,8 @@
 // RecordingSinks.h — sinks for tests that write down what they receive.
 //
 // MarkupRecorder writes a markup stream as one string: text as it is, a start as
-// {NAME ATTR="value" FLAG}, an end as {/NAME}, an entity as {&number}, the end of data as
+// {NAME ATTR="value" FLAG}, an end as {/NAME}, an entity as {&number}, a character reference
+// as {#code point}, the end of data as
 // {free} or {abort}. A value handed over for an attribute that was not present is recorded as
 // {stale ...}, since no sink may ever see one. ByteRecorder keeps the bytes of a byte sink.
 #pragma once
@@ -44,6 +45,7 @@ struct MarkupRecorder : HTMarkupSink {
             },
             [](HTMarkupSink *s, int element) { Of(s)->log += std::string("{/") + HTML_dtd.tags[element].name + "}"; },
             [](HTMarkupSink *s, int entity) { Of(s)->log += "{&" + std::to_string(entity) + "}"; },
+            [](HTMarkupSink *s, uint32_t code) { Of(s)->log += "{#" + std::to_string(code) + "}"; },
         };
         return c;
     }

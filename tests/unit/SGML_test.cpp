@@ -72,21 +72,29 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         {"plain text\n", "plain text\n"},
         {"a< b>c", "ac"},
         {"a<>b", "ab"},
-        // Entities: exact names only, the terminator is dropped, unknown ones stay text.
+        // Entities: exact names only; a ';' ends one, any other byte after it is read again as
+        // text or markup; unknown ones stay as they were written.
         {"&amp;", "{&34}"},
-        {"x&amp y", "x{&34}y"},
+        {"x&amp y", "x{&34} y"},
         {"&foo;", "&foo;"},
         {"&AMP;", "&AMP;"},
         {"&lt;&nbsp;&yuml;&AElig;", "{&49}{&50}{&66}{&0}"},
-        {"&foo<B>", "&foo<B>"},
+        {"&foo<B>", "&foo{B}"},
+        {"AT&T<BR>x", "AT&T{BR}x"},
+        {"&amp&lt;", "{&34}{&49}"},
         {"a & b", "a & b"},
-        // Character references: the decimal number at the start, its low byte, 0 gives nothing.
-        {"&#65;", "A"},
-        {"&#65xy;", "A"},
-        {"&#;", ""},
-        {"&#x41;", ""},
-        {"&#0;b", "b"},
-        {"&#321;", "A"},
+        // Later names follow the original ones.
+        {"&copy;&apos;", "{&75}{&128}"},
+        // Character references: decimal, or hexadecimal after x, from the start of the name;
+        // one without digits stays as written.
+        {"&#65;", "{#65}"},
+        {"&#65xy;", "{#65}"},
+        {"&#x41;&#X3c;&#x3C.", "{#65}{#60}{#60}."},
+        {"&#8212;&#x1F600;", "{#8212}{#128512}"},
+        {"&#0;b", "{#0}b"},
+        {"&#1114112;&#99999999999999999999;", "{#4294967295}{#4294967295}"},
+        {"&#65 b&#66<B>", "{#65} b{#66}{B}"},
+        {"&#;&#x;&#xyz;&#", "&#;&#x;&#xyz;"},
         // Literal elements take everything up to their own end tag, in any letter case.
         {"<XMP><B>x</XMP>", "{XMP}<B>x{/XMP}"},
         {"<xmp>a</XMPA>b</xmp>c", "{XMP}a</XMPA>b{/XMP}c"},
@@ -95,6 +103,8 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         // The byte that breaks a would-be end tag is text too, even a less-than sign.
         {"<LISTING>a<</LISTING>", "{LISTING}a<</LISTING>"},
         {"<PLAINTEXT><HTML></PLAINTEXT>z", "{PLAINTEXT}<HTML>{/PLAINTEXT}z"},
+        {"<script>if (a<b) document.write('</p>');</script>x", "{SCRIPT}if (a<b) document.write('</p>');{/SCRIPT}x"},
+        {"<STYLE>p > a { color: red }</style>", "{STYLE}p > a { color: red }{/STYLE}"},
         // Attributes: bare, unquoted, quoted with blanks, line ends and > inside.
         {"<A HREF=x NAME='y z'>", "{A HREF=\"x\" NAME=\"y z\"}"},
         {"<INPUT CHECKED>", "{INPUT CHECKED}"},
@@ -117,13 +127,28 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         {"<UL>a</>b</>c", "{UL}a{/UL}bc"},
         {"</>x", "x"},
         {"<A>x</A junk>y", "{A}x{/A}y"},
+        // Table parts end where the next part or the table's end implies it.
+        {"<TABLE><TR><TD>a<TD>b<TR><TH>c</TABLE>x",
+         "{TABLE}{TR}{TD}a{/TD}{TD}b{/TD}{/TR}{TR}{TH}c{/TH}{/TR}{/TABLE}x"},
+        {"<TABLE><TR><TD><A HREF=u>l<UL>m</TD><TD>n</TD></TR></TABLE>",
+         "{TABLE}{TR}{TD}{A HREF=\"u\"}l{UL}m{/UL}{/A}{/TD}{TD}n{/TD}{/TR}{/TABLE}"},
+        {"<TABLE><TR><TD><TABLE><TR><TD>i</TABLE><TD>o</TABLE>",
+         "{TABLE}{TR}{TD}{TABLE}{TR}{TD}i{/TD}{/TR}{/TABLE}{/TD}{TD}o{/TD}{/TR}{/TABLE}"},
+        {"<TD>a<TD>b<TR>c", "{TD}a{/TD}{TD}b{/TD}{TR}c"},
+        {"</TABLE>x</TD>y", "xy"},
         // EMPTY elements have no end; CHARACTER elements pass start and end at once.
         {"<BR></BR>x", "{BR}x"},
         {"<UL><EM>a</UL></EM>", "{UL}{EM}a{/UL}{/EM}"},
         {"</B>", "{/B}"},
-        // A comment is skipped up to its first >.
-        {"<!-- a > b -->c", " b -->c"},
-        {"<!DOCTYPE html>x", "x"},
+        // A comment runs from <!-- to the next -->, markup and all; other declarations end at
+        // their first >.
+        {"<!-- a > b -->c", "c"},
+        {"<!-- <A HREF=x>link</A> -- > - -->y", "y"},
+        {"<!---->z<!--a--->b", "zb"},
+        {"<!-->x-->y", "y"},
+        {"<!-- not closed <B>x", ""},
+        {"<!DOCTYPE html>x<!-x>y<!>z", "xyz"},
+        {"<!--[if IE]><P>old<![endif]-->new", "new"},
         // Elements still open at the end get no end.
         {"<UL><LI>x", "{UL}{LI}x"},
         // Data ending inside a tag or entity leaves that part unprocessed.
@@ -135,6 +160,18 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         for (Feed feed : {BY_CHARACTER, AS_BLOCK, AS_STRING, IN_PAIRS})
             EXPECT_EQ(want, Parse(c.input, feed)) << "input: " << c.input << " feed " << feed;
     }
+}
+
+TEST_F(SGMLTest, ASinkWithoutReferencesGetsTheirBytes) {
+    HTMarkupSinkClass without = MarkupRecorder::Class();
+    without.put_reference = nullptr;
+    MarkupRecorder recorder;
+    recorder.isa = &without;
+    HTSink *parser = SGML_new(&HTML_dtd, &recorder);
+    ASSERT_NE(nullptr, parser);
+    parser->isa->put_string(parser, "&#65;&#xE9;&#8212;");
+    parser->isa->free(parser);
+    EXPECT_EQ("A\xe9?{free}", recorder.log);
 }
 
 TEST_F(SGMLTest, RecognisesEveryElementOfTheTableByName) {
@@ -224,8 +261,8 @@ TEST_F(SGMLTest, AbortEndsTheTargetWithTheError) {
 }
 
 TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
-    ASSERT_EQ(85, HTML_dtd.number_of_tags);
-    ASSERT_EQ(67, HTML_dtd.number_of_entities);
+    ASSERT_EQ(88, HTML_dtd.number_of_tags);
+    ASSERT_EQ(129, HTML_dtd.number_of_entities);
     struct Named {
         int number;
         const char *name;
@@ -236,6 +273,7 @@ TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
         {HTML_IMG, "IMG"},       {HTML_INPUT, "INPUT"}, {HTML_LISTING, "LISTING"}, {HTML_MENU, "MENU"},
         {HTML_OL, "OL"},         {HTML_PRE, "PRE"},     {HTML_RENDER, "RENDER"}, {HTML_REMOVED, "REMOVED"},
         {HTML_SELECT, "SELECT"}, {HTML_TITLE, "TITLE"}, {HTML_UL, "UL"},       {HTML_XMP, "XMP"},
+        {HTML_META, "META"},     {HTML_SCRIPT, "SCRIPT"}, {HTML_STYLE, "STYLE"},
     };
     for (const Named &e : elements) EXPECT_STREQ(e.name, HTML_dtd.tags[e.number].name);
 
@@ -265,6 +303,9 @@ TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
         {HTML_INPUT, HTML_INPUT_TYPE, "TYPE"},
         {HTML_INPUT, HTML_INPUT_VALUE, "VALUE"},
         {HTML_ISINDEX, HTML_ISINDEX_ACTION, "ACTION"},
+        {HTML_META, HTML_META_CHARSET, "CHARSET"},
+        {HTML_META, HTML_META_CONTENT, "CONTENT"},
+        {HTML_META, HTML_META_HTTP_EQUIV, "HTTP-EQUIV"},
         {HTML_OPTION, HTML_OPTION_SELECTED, "SELECTED"},
         {HTML_OPTION, HTML_OPTION_VALUE, "VALUE"},
         {HTML_SELECT, HTML_SELECT_MULTIPLE, "MULTIPLE"},
@@ -289,7 +330,7 @@ TEST(HTMLDTD, TablesAgreeWithTheElementAndEntityNumbers) {
     }
 }
 
-TEST(HTMLDTD, EntitiesGiveTheirLatin1CharactersAndNbspASpace) {
+TEST(HTMLDTD, EntitiesGiveTheirCodePageCharactersAndNbspASpace) {
     struct Entity {
         int number;
         const char *name;
@@ -298,6 +339,11 @@ TEST(HTMLDTD, EntitiesGiveTheirLatin1CharactersAndNbspASpace) {
     const Entity entities[] = {
         {0, "AElig", 0xC6}, {HTML_ENTITY_AMP, "amp", '&'}, {44, "gt", '>'}, {49, "lt", '<'},
         {HTML_ENTITY_NBSP, "nbsp", ' '}, {58, "quot", '"'}, {59, "szlig", 0xDF}, {66, "yuml", 0xFF},
+        // The names of later HTML, from 67 on.
+        {67, "iexcl", 0xA1}, {75, "copy", 0xA9}, {80, "reg", 0xAE}, {99, "divide", 0xF7},
+        {100, "OElig", 0x8C}, {110, "thinsp", ' '}, {112, "mdash", 0x97}, {115, "sbquo", 0x82},
+        {121, "bull", 0x95}, {122, "hellip", 0x85}, {126, "euro", 0x80}, {127, "trade", 0x99},
+        {128, "apos", '\''},
     };
     for (const Entity &e : entities) {
         EXPECT_STREQ(e.name, HTML_entityName(e.number));

@@ -2,12 +2,14 @@
 // every call it gets, file numbers on real files and pipes, and a clean library state.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +195,18 @@ inline void WriteFile(const std::string &path, const std::string &bytes) {
     ASSERT_NE(nullptr, fp) << path;
     fwrite(bytes.data(), 1, bytes.size(), fp);
     fclose(fp);
+}
+
+// The names in a folder but "." and "..", sorted.
+inline std::vector<std::string> Listing(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline std::string ReadFile(const std::string &path) {

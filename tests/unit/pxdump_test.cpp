@@ -104,13 +104,13 @@ const char kPage[] =
     "<DL><DT>term<DD>definition</DL>\n"
     "</BODY></HTML>\n";
 
-// What the browser's Copy gives for kPage, with LF line ends.
+// What the browser's Copy gives for kPage, with LF line ends, in UTF-8 (the bullet is U+2022).
 const char kPageText[] =
     "A heading\n\n\n"
     "Fish & chips, a paragraph long enough to be wrapped by the export at \n"
     "seventy-two columns, with a link and bold words. \n"
-    "\x95\tfirst item\n"
-    "\x95\tsecond item\n\n"
+    "\xe2\x80\xa2\tfirst item\n"
+    "\xe2\x80\xa2\tsecond item\n\n"
     "col1\tcol2\n  indented\n\n\n"
     "------------------------------------------------------------------------\n"
     "term\ndefinition ";

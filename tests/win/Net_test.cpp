@@ -15,13 +15,12 @@
 #include <thread>
 
 #include "../common/Peers.h"
+#include "LoadKit.h"
 #include "HTAccess.h"
 #include "HTFormat.h"
 #include "HTTP.h"
 #include "Prefs.h"
-#include "ShellWindows.h"
 #include "WAIT.h"
-#include "WAITWin.h"
 
 namespace {
 
@@ -138,42 +137,14 @@ TEST_F(NetWin, RelayShimBesideTheProgramIsBoundByName) {
     EXPECT_EQ(0, NET_Unbind());
 }
 
-namespace {
-
-int g_paints = 0;
-LRESULT CALLBACK PaintCounter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        ++g_paints;
-        return 0;
-    }
-    case WM_TIMER:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wp, lp);
-}
-
-}  // namespace
 
 TEST_F(NetWin, LiveWaitKeepsPaintingAndEscCancels) {
     const peers::Ports &ports = peers::Get();
     ASSERT_TRUE(ports.ok()) << "no test servers (tests/peers/http-peers)";
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = PaintCounter;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "NetWinPaintCounter";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA("NetWinPaintCounter", "Loading", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                40, 40, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    loadkit::PaintingWindow painting;
+    HWND window = painting.hwnd();
     ASSERT_NE(nullptr, window);
-    Shell_SetFrameWindow(window);
-    WAITWin_Install();
-    SetTimer(window, 1, 30, nullptr);
 
     ASSERT_EQ(0, NET_Bind(1));
     NET_SOCKET s = NET_socket(NET_AF_INET, NET_SOCK_STREAM, NET_IPPROTO_TCP);
@@ -188,7 +159,7 @@ TEST_F(NetWin, LiveWaitKeepsPaintingAndEscCancels) {
     const char request[] = "GET /silent?ms=8000 HTTP/1.0\r\n\r\n";
     ASSERT_EQ(static_cast<int>(sizeof request - 1), NET_send(s, request, sizeof request - 1, 0));
 
-    g_paints = 0;
+    loadkit::PaintingWindow::paints() = 0;
     std::thread esc([window] {
         Sleep(600);
         PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
@@ -205,52 +176,14 @@ TEST_F(NetWin, LiveWaitKeepsPaintingAndEscCancels) {
     EXPECT_EQ(-1, got);
     EXPECT_EQ(NET_WSAEINTR, NET_WSAGetLastError());
     EXPECT_LT(elapsed, 5000u);
-    EXPECT_GE(g_paints, 3) << "the window did not paint while the call waited";
+    EXPECT_GE(loadkit::PaintingWindow::paints(), 3) << "the window did not paint while the call waited";
 
     NET_closesocket(s);
-    WAIT_AfterMessage();
-    KillTimer(window, 1);
-    WAIT_SetHooks(nullptr);
-    Shell_SetFrameWindow(nullptr);
-    DestroyWindow(window);
 }
 
 namespace {
 
-struct Collected {
-    std::string bytes;
-    int freed = 0;
-    int aborted = 0;
-};
-struct CollectingSink : HTSink {
-    Collected *into;
-};
-void CollectFree(HTSink *me) {
-    ++static_cast<CollectingSink *>(me)->into->freed;
-    delete static_cast<CollectingSink *>(me);
-}
-void CollectAbort(HTSink *me, int) {
-    ++static_cast<CollectingSink *>(me)->into->aborted;
-    delete static_cast<CollectingSink *>(me);
-}
-void CollectChar(HTSink *me, char c) { static_cast<CollectingSink *>(me)->into->bytes += c; }
-void CollectString(HTSink *me, const char *s) { static_cast<CollectingSink *>(me)->into->bytes += s; }
-void CollectBlock(HTSink *me, const char *b, int n) {
-    static_cast<CollectingSink *>(me)->into->bytes.append(b, static_cast<size_t>(n));
-}
-const HTSinkClass kCollecting = {"Collecting", CollectFree, CollectAbort, CollectChar,
-                                 CollectString, CollectBlock};
-
-std::string SiteFileAt(const std::string &path) {
-    FILE *fp = fopen(path.c_str(), "rb");
-    std::string bytes;
-    if (!fp) return "(missing " + path + ")";
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-    fclose(fp);
-    return bytes;
-}
+std::string SiteFileAt(const std::string &path) { return loadkit::FileBytes(path); }
 
 std::string SiteFile(const std::string &name) { return SiteFileAt("Z:" + peers::Get().site + "/" + name); }
 
@@ -263,13 +196,8 @@ TEST_F(NetWin, LivePagesLoadThroughTheWindowsSocketLibrary) {
     HTRegisterProtocol(&HTTP);
     // By name too: the lookup runs on its helper thread while the hook keeps running.
     for (const char *name : {"page.html", "large.bin", "localhost/other.html"}) {
-        Collected got;
-        HTRequest *request = HTRequest_new();
-        request->output_format = WWW_ANY();
-        CollectingSink *sink = new CollectingSink;
-        sink->isa = &kCollecting;
-        sink->into = &got;
-        request->output_stream = sink;
+        loadkit::Collected got;
+        HTRequest *request = loadkit::CollectingRequest(&got);
         std::string file = name, host = "127.0.0.1";
         if (file.compare(0, 10, "localhost/") == 0) {
             host = "localhost";
@@ -324,13 +252,8 @@ TEST_F(NetWin, LiveRelayShimCarriesAPageLoad) {
     ASSERT_EQ("pxward.dll", ModuleOf(reinterpret_cast<const void *>(NET_Table()->connect)));
     HTAccess_deleteAll();
     HTRegisterProtocol(&HTTP);
-    Collected got;
-    HTRequest *request = HTRequest_new();
-    request->output_format = WWW_ANY();
-    CollectingSink *sink = new CollectingSink;
-    sink->isa = &kCollecting;
-    sink->into = &got;
-    request->output_stream = sink;
+    loadkit::Collected got;
+    HTRequest *request = loadkit::CollectingRequest(&got);
     std::string address = "http://127.0.0.1:" + std::to_string(peers::Get().nginx) + "/page.html";
     EXPECT_EQ(1, HTLoadAbsolute(address.c_str(), request));
     EXPECT_TRUE(SiteFile("page.html") == got.bytes) << got.bytes;
@@ -353,32 +276,19 @@ TEST_F(NetWin, LiveRelayShimCarriesAPageLoad) {
 
 TEST_F(NetWin, LiveRightButtonCancelsASlowLoadWhileTheWindowPaints) {
     ASSERT_TRUE(peers::Get().ok()) << "no test servers (tests/peers/http-peers)";
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = PaintCounter;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "NetWinPaintCounter";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA("NetWinPaintCounter", "Loading", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                40, 40, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    loadkit::PaintingWindow painting;
+    HWND window = painting.hwnd();
     ASSERT_NE(nullptr, window);
-    Shell_SetFrameWindow(window);
-    WAITWin_Install();
-    SetTimer(window, 1, 30, nullptr);
     ASSERT_EQ(0, NET_Bind(1));
     HTAccess_deleteAll();
     HTRegisterProtocol(&HTTP);
 
-    Collected got;
-    HTRequest *request = HTRequest_new();
-    request->output_format = WWW_ANY();
-    CollectingSink *sink = new CollectingSink;
-    sink->isa = &kCollecting;
-    sink->into = &got;
-    request->output_stream = sink;
+    loadkit::Collected got;
+    HTRequest *request = loadkit::CollectingRequest(&got);
     // 300 bytes, one every 20 ms: six seconds unless cancelled.
     std::string address = "http://127.0.0.1:" + std::to_string(peers::Get().fixture) +
                           "/trickle?n=300&ms=20";
-    g_paints = 0;
+    loadkit::PaintingWindow::paints() = 0;
     std::thread click([window] {
         Sleep(800);
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
@@ -397,14 +307,9 @@ TEST_F(NetWin, LiveRightButtonCancelsASlowLoadWhileTheWindowPaints) {
     EXPECT_GT(got.bytes.size(), 0u);  // some had come, the rest never will
     EXPECT_LT(got.bytes.size(), 300u);
     EXPECT_LT(elapsed, 5000u);
-    EXPECT_GE(g_paints, 3) << "the window did not paint while the load waited";
+    EXPECT_GE(loadkit::PaintingWindow::paints(), 3) << "the window did not paint while the load waited";
 
     HTRequest_delete(request);
     HTAccess_deleteAll();
     HTInterrupted = 0;
-    WAIT_AfterMessage();
-    KillTimer(window, 1);
-    WAIT_SetHooks(nullptr);
-    Shell_SetFrameWindow(nullptr);
-    DestroyWindow(window);
 }

@@ -410,3 +410,44 @@ TEST_F(WinScreenshot, LiveRemoteImagesWaitAsPlaceholdersUntilLoadMissingImages) 
         EXPECT_EQ(0, Mismatches(loaded, e->box.left, e->box.top, failedPicture));
     }
 }
+
+// Pages of today in the window: a UTF-8 page (said by its META) shows its characters in the
+// code page, and a table reads row by row, each row's cells on one line and apart.
+TEST_F(WinScreenshot, AUtf8PageShowsItsCharactersAndATableReadsRowByRow) {
+    ASSERT_TRUE(folder_.ok());
+    ASSERT_TRUE(shared::WriteAll(folder_.File("today.html"),
+                                 "<meta charset=\"utf-8\"><p>Caf\xc3\xa9 \xe2\x80\x94 \xe2\x80\x9cna\xc3\xafve\xe2\x80\x9d "
+                                 "\xe2\x82\xac" "5 \xe2\x86\x92 &#x2014;"
+                                 "<table><caption>Caption</caption><tr><th>No.<th>Item<th>Price"
+                                 "<tr><td>1<td>Item number one<td>3.50<tr><td>2<td>Two<td>12.00</table><p>After"));
+    std::string path = folder_.File("today.html");
+    HTML_PathToAddress(&path[0]);
+    Shoot("page", "-page \"file:///" + path + "\"");
+
+    const Element *text = listing_.Find("Caf\xe9 \x97 \x93na\xefve\x94 \x80" "5 ? \x97");
+    ASSERT_NE(nullptr, text) << "the decoded text is one run";
+    EXPECT_GT(Count(text->box, kBlack), 100) << "and it is drawn";
+
+    const char *const rows[][3] = {{"No.", "Item", "Price"}, {"1", "Item number one", "3.50"}, {"2", "Two", "12.00"}};
+    const Element *caption = listing_.Find("Caption");
+    ASSERT_NE(nullptr, caption);
+    int above = caption->box.bottom;
+    for (const auto &row : rows) {
+        const Element *first = listing_.Find(row[0]);
+        ASSERT_NE(nullptr, first) << row[0];
+        EXPECT_GE(first->box.top, above) << row[0] << ": a row below the one before";
+        EXPECT_EQ(caption->box.left, first->box.left) << row[0] << ": every row starts at the margin";
+        const Element *left = first;
+        for (int i = 1; i < 3; ++i) {
+            const Element *cell = listing_.Find(row[i]);
+            ASSERT_NE(nullptr, cell) << row[i];
+            EXPECT_EQ(first->box.top, cell->box.top) << row[i] << ": on its row's line";
+            EXPECT_GE(cell->box.left - left->box.right, 5) << row[i] << ": apart from the cell before";
+            left = cell;
+        }
+        above = first->box.bottom;
+    }
+    const Element *after = listing_.Find("After");
+    ASSERT_NE(nullptr, after);
+    EXPECT_GT(after->box.top, above);
+}

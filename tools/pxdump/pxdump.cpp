@@ -1,6 +1,6 @@
 // pxdump.cpp — loads one address with the browser's own library and prints the document as
-// plain text (the text Copy puts on the clipboard), its page source, or saves the content to a
-// file.
+// plain text (the text Copy puts on the clipboard, in UTF-8), its page source, or saves the
+// content to a file.
 //
 //   pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS
 //
@@ -23,6 +23,7 @@
 #include "HTAccess.h"
 #include "HTAnchor.h"
 #include "HTBounded.h"
+#include "HTCharset.h"
 #include "HTDocument.h"
 #include "HTFormat.h"
 #include "HTParse.h"
@@ -310,8 +311,12 @@ bool WriteLines(const char *p, size_t n, bool crlf) {
     return true;
 }
 
+// The document's text is in the Windows code page; what pxdump prints is UTF-8.
 int ToOutput(void *, const char *bytes, size_t count) {
-    return fwrite(bytes, 1, count, stdout) == count ? 0 : -1;
+    static std::vector<char> utf8;
+    if (utf8.size() < 3 * count) utf8.resize(3 * count);
+    size_t n = HTCharset_toUtf8(bytes, count, utf8.data());
+    return fwrite(utf8.data(), 1, n, stdout) == n ? 0 : -1;
 }
 
 int Print(HTDocument *document, const Options &o) {
@@ -355,7 +360,10 @@ std::string NothingToPrint(const char *address, int status) {
 int Show(const char *address, const Options &o) {
     Plan *plan = Plan_new(PLAN_KIND_HTML);
     if (!plan) return kExitFailed;  // reported
-    HTSetConversion(plan->page_request->conversions, "*/*", "www/present", NoTextForm, 0.3f, 0.0f, 0.0f);
+    // Pictures too: the browser shows one loaded by itself as a page, which has no text.
+    for (const char *type : {"*/*", "image/gif", "image/x-xbitmap"})
+        HTSetConversion(plan->page_request->conversions, type, "www/present", NoTextForm,
+                        strcmp(type, "*/*") == 0 ? 0.3f : 0.5f, 0.0f, 0.0f);
 
     char normalized[LOAD_ADDRESS_SIZE];
     HTBoundedCopy(normalized, sizeof normalized, address);
@@ -390,20 +398,8 @@ int Show(const char *address, const Options &o) {
 
 int Save(const char *address, const Options &o) {
     g_outputFile = o.output;
-    // The anchor the download will use, looked up the same way, to see where it ended.
-    char normalized[LOAD_ADDRESS_SIZE];
-    HTBoundedCopy(normalized, sizeof normalized, address);
-    HTML_NormalizeAddress(normalized, sizeof normalized);
-    HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
     if (Load_Download(address) != 0) return kExitFailed;  // reported
     if (g_saveAsked) return kExitOk;
-    // A redirection loads its target as a page rather than a download; the address it ended at
-    // is downloaded once more, which needs no redirection now.
-    if (anchor && anchor->address && strcmp(anchor->address, normalized) != 0) {
-        std::string target = anchor->address;
-        if (Load_Download(target.c_str()) != 0) return kExitFailed;
-        if (g_saveAsked) return kExitOk;
-    }
     BarClear();
     fprintf(stderr, "pxdump: '%s' gave nothing to save; %s was not written\n", Shown(address).c_str(), o.output);
     return kExitFailed;

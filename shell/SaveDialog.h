@@ -1,0 +1,23 @@
+// SaveDialog.h — the common save-file dialog of the program, and the library's save-file hook
+// that asks through it (downloads, content no viewer takes, viewers without temporary files).
+#pragma once
+
+#include <windows.h>
+
+// Filter kinds of ChooseSaveFile.
+enum {
+    SAVE_FILTER_HTML_FILES = 1,  // "HTML files (*.htm)" (every kind but 2 and 3)
+    SAVE_FILTER_ALL_FILES = 2,   // "All Files (*.*)"
+    SAVE_FILTER_HTML_TEXT = 3,   // "HTML (*.htm)" and "Plain Text (*.txt)"
+};
+
+// Runs the system's save-file dialog over owner with title. path (260 bytes) holds the proposed
+// file name, "" for none, and receives the full path chosen. A new name may be typed; its
+// folder must exist, and choosing a file that exists asks before it is replaced. The dialog
+// opens in the folder of the last file chosen (at first the program's folder) with the filter
+// last chosen. Returns the filter index chosen (from 1), or -1 when cancelled.
+int ChooseSaveFile(HWND owner, char *path, int filterKind, const char *title);
+
+// Installs the library's save-file hook: ChooseSaveFile over the frame window with "All Files"
+// and the library's title; the proposed name is made fit for a file name first.
+void SaveDialog_InstallHook(void);
