@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../bench/BenchPages.h"
+#include "../common/SharedFiles.h"
 #include "ByteBuffer.h"
 #include "FontsWin.h"
 #include "HTAccess.h"
@@ -156,17 +157,6 @@ HTDocument *Parse(Plan *plan, const std::string &html) {
     return d;
 }
 
-std::string ReadFile(const std::string &path) {
-    std::string bytes;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-        fclose(f);
-    }
-    return bytes;
-}
-
 // Everything layout decides about a document: its size and every element's box, baseline,
 // text and place in the list, splits included.
 std::string Layout(const HTDocument *d) {
@@ -283,7 +273,7 @@ TEST_F(WinFontAdvances, LayoutPlacesEveryElementAsWhenGdiMeasuredIt) {
         std::vector<int> widths;
     };
     std::vector<Page> pages;
-    const std::string html = ReadFile(VORLAN_BENCH_PAGE);
+    const std::string html = shared::ReadAll(VORLAN_BENCH_PAGE);
     ASSERT_GT(html.size(), 1000000u) << VORLAN_BENCH_PAGE;
     pages.push_back({"the generated page of the dump benchmark (1 MB)", [&](Plan *plan) { return Parse(plan, html); }, {800, 300}});
     pages.push_back({"the layout benchmark's page (1 MB)",
@@ -303,7 +293,7 @@ TEST_F(WinFontAdvances, LayoutPlacesEveryElementAsWhenGdiMeasuredIt) {
     HANDLE search = FindFirstFileA((folder + "*.html").c_str(), &found);
     ASSERT_NE(INVALID_HANDLE_VALUE, search) << folder;
     do {
-        std::string page = ReadFile(folder + found.cFileName);
+        std::string page = shared::ReadAll(folder + found.cFileName);
         pages.push_back({found.cFileName, [page](Plan *plan) { return Parse(plan, page); }, {800, 300, 120, 40}});
     } while (FindNextFileA(search, &found));
     FindClose(search);
