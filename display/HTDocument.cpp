@@ -1245,6 +1245,11 @@ int32_t HTDocument_findName(const HTDocument *document, const char *name) {
     return 0;
 }
 
+int HTDocument_hasControls(const HTDocument *document) {
+    // Every control takes the next identifier, and only a control with one gets a window.
+    return document && document->next_control_id != FIRST_CONTROL_ID;
+}
+
 int HTDocument_hasDelayedImages(const HTDocument *document) {
     if (!document || !g_images.is_delayed) return 0;
     for (int32_t i = 0; i < document->count; ++i) {

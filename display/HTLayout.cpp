@@ -513,7 +513,9 @@ void NormalisePosition(const HTDocument *d, int32_t *element, int32_t *offset) {
 
 void MoveControls(Plan *window) {
     HTDocument *d = window->document;
-    if (!g_hooks.moveControl || !d || (g_hooks.printing && g_hooks.printing())) return;
+    // A page without form fields is not walked: on a page of megabytes the walk costs more
+    // than a line of layout.
+    if (!g_hooks.moveControl || !HTDocument_hasControls(d) || (g_hooks.printing && g_hooks.printing())) return;
     for (int32_t i = 0; i < d->count; ++i) {
         const HTElement &e = d->elements[i];
         if (IsControl(e.kind) && e.control && e.control->window)

@@ -172,13 +172,15 @@ FontMetrics FontsWin_metrics(const TEXTMETRICA &tm) {
 
 GdiMeasurer::GdiMeasurer(HDC dc)
     : dc_(dc), current_(), drawText_(MeasuresWithDrawText()), tablesAllowed_(false), advances_(nullptr),
-      font_(nullptr), selected_(nullptr), recent_(), next_(0) {
+      font_(nullptr), selected_(nullptr), recent_(), next_(0), fitText_(nullptr), fitAdvances_(nullptr), fitCount_(0),
+      fitSum_(0) {
     TEXTMETRICA tm;
     if (dc_ && GetTextMetricsA(dc_, &tm)) current_ = FontsWin_metrics(tm);
     tablesAllowed_ = g_useAdvances && !drawText_ && AdvancesHoldOn(dc_);
 }
 
 void GdiMeasurer::select(const FontVariant *variant) {
+    fitText_ = nullptr;
     if (!variant || !variant->font) return;
     font_ = static_cast<HFONT>(variant->font);
     current_ = variant->metrics;
@@ -211,10 +213,13 @@ void GdiMeasurer::extent(const char *text, int32_t length, int32_t *width, int32
             *height = advances_->empty.cy;
             return;
         }
-        const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
-        const int32_t *advance = advances_->advance;
-        int64_t w = advances_->overhang;
-        for (int32_t i = 0; i < length; ++i) w += advance[s[i]];
+        int64_t w;
+        if (text == fitText_ && advances_ == fitAdvances_ && length <= fitCount_ && fitCount_ - length < length)
+            w = fitSum_ - Sum(text + length, fitCount_ - length);  // the break search's prefix
+        else
+            w = Sum(text, length);
+        fitText_ = nullptr;
+        w += advances_->overhang;
         *width = w > INT32_MAX ? INT32_MAX : int32_t(w);
         *height = current_.height;
         return;
@@ -236,6 +241,21 @@ void GdiMeasurer::extent(const char *text, int32_t length, int32_t *width, int32
     }
 }
 
+int64_t GdiMeasurer::Sum(const char *text, int32_t length) const {
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    const int32_t *advance = advances_->advance;
+    int64_t a = 0, b = 0, c = 0, d = 0;
+    int32_t i = 0;
+    for (; length - i >= 4; i += 4) {
+        a += advance[s[i]];
+        b += advance[s[i + 1]];
+        c += advance[s[i + 2]];
+        d += advance[s[i + 3]];
+    }
+    for (; i < length; ++i) a += advance[s[i]];
+    return a + b + c + d;
+}
+
 int32_t GdiMeasurer::width(const char *text, int32_t length) {
     int32_t w = 0, h = 0;
     extent(text, length, &w, &h);
@@ -246,13 +266,26 @@ int32_t GdiMeasurer::fit(const char *text, int32_t length, int32_t max_width, in
     *fitted_width = 0;
     if (length <= 0 || max_width < 0) return 0;
     if (advances_) {
-        // Add advances while the text with its overhang still fits.
+        // Add advances while the text with its overhang still fits: eight at a time while all
+        // eight do (no advance is negative, so every shorter prefix fits too), then one by one.
         const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
         const int32_t *advance = advances_->advance;
-        int64_t w = advances_->overhang;
+        const int64_t overhang = advances_->overhang;
+        int64_t w = 0;
         int32_t n = 0;
-        while (n < length && w + advance[s[n]] <= max_width) w += advance[s[n++]];
-        *fitted_width = n > 0 ? int32_t(w) : 0;
+        while (length - n >= 8) {
+            const int64_t eight = int64_t(advance[s[n]]) + advance[s[n + 1]] + advance[s[n + 2]] + advance[s[n + 3]] +
+                                  advance[s[n + 4]] + advance[s[n + 5]] + advance[s[n + 6]] + advance[s[n + 7]];
+            if (overhang + w + eight > max_width) break;
+            w += eight;
+            n += 8;
+        }
+        while (n < length && overhang + w + advance[s[n]] <= max_width) w += advance[s[n++]];
+        fitText_ = text;
+        fitAdvances_ = advances_;
+        fitCount_ = n;
+        fitSum_ = w;
+        *fitted_width = n > 0 ? int32_t(overhang + w) : 0;
         return n;
     }
     selectCurrent();

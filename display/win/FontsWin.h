@@ -51,6 +51,7 @@ class GdiMeasurer : public Measurer {
 
   private:
     int32_t width(const char *text, int32_t length);
+    int64_t Sum(const char *text, int32_t length) const;  // of the current advances
     void selectCurrent();
 
     HDC dc_;
@@ -70,4 +71,12 @@ class GdiMeasurer : public Measurer {
     };
     Recent recent_[8];
     unsigned next_;  // the entry to replace next
+
+    // The text fit measured last from advances and the sum of the advances of its fitCount_
+    // first characters: the break search measures a prefix of it right after, whose sum is that
+    // less a short tail. Any other call forgets it.
+    const char *fitText_;
+    const FontAdvances *fitAdvances_;
+    int32_t fitCount_;
+    int64_t fitSum_;
 };
