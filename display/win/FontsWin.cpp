@@ -1,14 +1,15 @@
 // FontsWin.cpp — GDI fonts for the style sheets and the GDI measurer of layout.
 //
-// A font is made once per sheet, style and format and measured on the frame window's device
-// context when it is made, so layout and drawing only ever select it. When it is made, the
-// advance of every code-page character is read too, and checked against GDI's extent of a
-// text of all 256 characters and of each of its prefixes: a font that passes is measured from
-// its advances from then on, without a GDI call (and without selecting it, which costs far
-// more than the measuring under Wine); one that does not is measured by GDI like any other.
-// The measurer's break search asks how many characters fit a width; GDI answers that for a
-// whole string, so long runs are asked in growing pieces and the answer is checked against
-// single extents, which is what the rest of layout measures with.
+// A font is made once per sheet, style and format and measured on the screen's device context
+// when it is made (the display's metrics, whichever window shows it later), so layout and
+// drawing only ever select it. When it is made, the advance of every code-page character is
+// read too, and checked against GDI's extent of a text of all 256 characters and of each of
+// its prefixes: a font that passes is measured from its advances from then on, without a GDI
+// call (and without selecting it, which costs far more than the measuring under Wine); one
+// that does not is measured by GDI like any other. The measurer's break search asks how many
+// characters fit a width; GDI answers that for a whole string, so long runs are asked in
+// growing pieces and the answer is checked against single extents, which is what the rest of
+// layout measures with.
 
 #include "FontsWin.h"
 
@@ -20,7 +21,6 @@
 #include "HTDocument.h"
 #include "HTForm.h"
 #include "HTBounded.h"
-#include "ShellWindows.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ int MakeGdiFont(FontVariant *variant) {
     LOGFONTA lf = FontsWin_logFont(variant->logfont);
     HFONT font = CreateFontIndirectA(&lf);
     if (!font) return -1;
-    HWND frame = Shell_FrameWindow();
-    HDC dc = GetDC(frame);
+    HDC dc = GetDC(nullptr);
     if (!dc) {
         DeleteObject(font);
         return -1;
@@ -79,7 +78,7 @@ int MakeGdiFont(FontVariant *variant) {
     std::unique_ptr<FontAdvances> advances;
     if (measured) advances = ReadAdvances(dc, variant->logfont, tm);
     SelectObject(dc, old);
-    ReleaseDC(frame, dc);
+    ReleaseDC(nullptr, dc);
     if (!measured) {
         DeleteObject(font);
         return -1;
@@ -133,9 +132,11 @@ bool FontsWin_useAdvances(bool on) {
     return before;
 }
 
-void FontsWin_Install(void) {
-    StyleSheet_FontHooks hooks{MakeGdiFont, DeleteGdiFont};
-    StyleSheet_setFontHooks(&hooks);
+StyleSheet_FontHooks FontsWin_Hooks(void) {
+    StyleSheet_FontHooks fonts{};
+    fonts.create = MakeGdiFont;
+    fonts.destroy = DeleteGdiFont;
+    return fonts;
 }
 
 LOGFONTA FontsWin_logFont(const LogFont &font) {

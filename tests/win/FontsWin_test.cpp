@@ -14,6 +14,7 @@
 
 #include "../../bench/BenchPages.h"
 #include "../common/SharedFiles.h"
+#include "../common/TestFrontEnd.h"
 #include "ByteBuffer.h"
 #include "FontsWin.h"
 #include "HTAccess.h"
@@ -34,7 +35,10 @@ class WinFontAdvances : public ::testing::Test {
     void SetUp() override {
         Prefs_SetDefaults();
         StyleSheet_freeAll();
-        LayoutWin_Install();
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.fonts = LayoutWin_FontHooks();
+            t.window = LayoutWin_WindowHooks();
+        });
         StyleSheet *sheet = StyleSheet_new();
         ASSERT_EQ(0, StyleSheet_initDefault(sheet));
         ASSERT_EQ(0, StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet));
@@ -48,8 +52,7 @@ class WinFontAdvances : public ::testing::Test {
         DeleteDC(dc_);
         ReleaseDC(nullptr, screen_);
         StyleSheet_freeAll();
-        StyleSheet_setFontHooks(nullptr);
-        HTLayout_setHooks(nullptr);
+        TestFrontEnd_reset();
         HTAnchor_deleteAll();
     }
 

@@ -48,11 +48,11 @@ char *PromptPassword(const char *message) { return PL_ConsoleReadLine(message, 1
 
 }  // namespace
 
-void TermPrompt_Install(void) {
-    HTUserInterface ui{};
+HTUserInterface TermPrompt_Hooks(void) {
+    HTUserInterface ui = HTUserInterface_defaults();
     ui.alert = Alert;
     ui.confirm = Confirm;
     ui.prompt = Prompt;
     ui.prompt_password = PromptPassword;
-    HTUserInterface_set(&ui);
+    return ui;
 }

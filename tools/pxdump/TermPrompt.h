@@ -3,5 +3,8 @@
 // and passwords read without echo (never shown, never kept by this module).
 #pragma once
 
-// Installs the terminal versions of HTAlert, HTConfirm, HTPrompt and HTPromptPassword.
-void TermPrompt_Install(void);
+#include "HTAccess.h"
+
+// The questions group of a terminal tool's front-end table: the terminal versions of HTAlert,
+// HTConfirm, HTPrompt and HTPromptPassword (the save-file chooser is the library's own).
+HTUserInterface TermPrompt_Hooks(void);
