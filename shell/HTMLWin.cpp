@@ -30,6 +30,7 @@
 #include "ImageView.h"
 #include "Load.h"
 #include "Prefs.h"
+#include "PrintWin.h"
 #include "ShellWindows.h"
 #include "StyleSheet.h"
 #include "TextExport.h"
@@ -284,7 +285,8 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        if (plan) {
+        // While a print job holds the record, its device context is the printer's.
+        if (plan && !Print_Holds(plan)) {
             plan->paint_context = dc;
             HTRect rect;
             HTML_WindowLayoutRect(plan, &rect);
@@ -603,9 +605,10 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
         }
         return;
     case CMD_PRINT:
+        if (window->document) Print_RunJob(window);
+        return;
     case CMD_ADD_TO_HOTLIST:
-        // Printing and the hotlist are not part of the program yet; without a document these
-        // do nothing at all.
+        // The hotlist is not part of the program yet; without a document this does nothing.
         if (window->document) NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
         return;
     }
