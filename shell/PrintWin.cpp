@@ -229,8 +229,11 @@ int PrintPages(Plan *window) {
                 OffsetWindowOrgEx(dc, -a.left, static_cast<int>(-offset), &old);
                 HRGN clip = CreateRectRgn(a.left, a.top, a.right, limit);
                 SelectClipRgn(dc, clip);
-                HTRect all{0, 0, d->width > 0 ? d->width : 0, d->height};
-                HTDocument_paint(window, &all, 1);
+                // Only what the page shows is drawn: text outside the clip would still be in
+                // the printer's data, where a reader of the file finds it twice.
+                const int64_t from = int64_t(a.top) - offset, to = int64_t(limit) - offset;
+                HTRect shown{0, int32_t(from), d->width > 0 ? d->width : 0, int32_t(to)};
+                HTDocument_paint(window, &shown, 1);
                 SetWindowOrgEx(dc, old.x, old.y, nullptr);
                 SelectClipRgn(dc, nullptr);
                 if (clip) DeleteObject(clip);
