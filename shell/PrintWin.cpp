@@ -237,7 +237,9 @@ int PrintPages(Plan *window) {
                 SetWindowOrgEx(dc, old.x, old.y, nullptr);
                 SelectClipRgn(dc, nullptr);
                 if (clip) DeleteObject(clip);
-                if (EndPage(dc) <= 0 || g_job.cancelled) break;
+                // Wine's printer driver does not call the abort procedure itself, so the job
+                // lets the dialog (and its Cancel) have its turn after every page.
+                if (EndPage(dc) <= 0 || !AbortProc(dc, 0)) break;
             }
             offset -= height;
         }
@@ -252,7 +254,6 @@ int PrintPages(Plan *window) {
         shown->needs_reformat = 1;
     }
     if (screenDC) SetWindowOrgEx(static_cast<HDC>(screenDC), 0, 0, nullptr);
-    if (HWND hwnd = WindowOf(window)) InvalidateRect(hwnd, nullptr, TRUE);
     Panel_Refresh(window);
     return result;
 }
@@ -336,6 +337,10 @@ void Print_RunJob(Plan *window) {
     g_job = Job{dc, window, 0, 0, 0, nullptr};
     g_job.dialog = CreateDialogParamA(App_Instance(), MAKEINTRESOURCEA(IDD_PRINTING), hwnd, NowPrintingProc,
                                       reinterpret_cast<LPARAM>(title));
+    if (g_job.dialog) {
+        ShowWindow(g_job.dialog, SW_SHOW);
+        UpdateWindow(g_job.dialog);
+    }
     if (HWND frame = Shell_FrameWindow()) EnableWindow(frame, FALSE);
     SetAbortProc(dc, AbortProc);
     WAITWin_SetPrintJob(AbortProc, dc);
@@ -358,6 +363,8 @@ void Print_RunJob(Plan *window) {
     EnableFrame();
     if (g_job.dialog) DestroyWindow(g_job.dialog);
     g_job = Job{};
+    // Paints that came while the job held the window were only put off: it is repainted whole.
+    if (WindowOf(window) == hwnd) InvalidateRect(hwnd, nullptr, TRUE);
     if (failed) ERR_Internal(GetLastError(), ERR_ID_OWN_FORMAT_A, "Print_RunJob: the document could not be printed");
 }
 

@@ -185,7 +185,11 @@ TEST_F(PrintLive, ThreePagesWithHeaderFooterWordsAndPicture) {
     Program program(dir, "-nosplash " + peers_.Nginx("/print/three.html"));
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
-    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Print test", kLoad));
+    HWND doc = gui::WaitForDocument(frame, "Print test", kLoad);
+    ASSERT_NE(nullptr, doc);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    gui::Wait(500);
+    gui::Image screenBefore = gui::Screenshot("print-three-before");
     auto before = Pdfs(printer_);
     Print(program, frame);
     std::string pdf = WaitForPdf(printer_, before, kPrint);
@@ -239,8 +243,146 @@ TEST_F(PrintLive, ThreePagesWithHeaderFooterWordsAndPicture) {
     EXPECT_GT(red.top, 225 / 6 + 20);  // below the heading
     EXPECT_LT(red.bottom, page.height / 3);
 
-    // The window is the user's again.
+    // The window is the user's again, laid out for the screen as before.
     EXPECT_TRUE(IsWindowEnabled(frame));
+    gui::Wait(500);
+    gui::Image screenAfter = gui::Screenshot("print-three-after");
+    RECT area;
+    GetWindowRect(doc, &area);
+    int differ = 0;
+    for (int y = area.top + 2; screenBefore.Valid() && screenAfter.Valid() && y < area.bottom - 20; ++y)
+        for (int x = area.left + 2; x < area.right - 20; ++x) differ += screenBefore.At(x, y) != screenAfter.At(x, y);
+    EXPECT_TRUE(screenBefore.Valid() && screenAfter.Valid());
+    EXPECT_EQ(0, differ) << "pixels of the page that changed";
     EXPECT_FALSE(gui::WaitForBox(program, "Error!", 300).found);
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(PrintLive, PageSetupTemplatesAPageRangeAndTheKeptPrinter) {
+    std::string dir = gui::MakeProgramDir("print-range", kSettings);
+    const std::string address = peers_.Nginx("/print/three.html");
+    Program program(dir, "-nosplash " + address);
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Print test", kLoad));
+
+    // Page Setup shows the settings; Cancel keeps them, OK takes the new texts.
+    auto pageSetup = [&]() {
+        PostMessageA(frame, WM_COMMAND, 9, 0);
+        Box box = gui::WaitForBox(program, "Page Setup", 10000, false);
+        return box.window;
+    };
+    HWND setup = pageSetup();
+    ASSERT_NE(nullptr, setup);
+    const int fields[] = {1073, 1075, 1074, 1076, 1077, 1078, 1079, 1080};
+    const char *defaults[] = {"0.75", "0.75", "0.75", "0.75", "&w", "Page &p of &P", "&D", "&t"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(defaults[i], gui::WindowText(GetDlgItem(setup, fields[i]))) << fields[i];
+    SendMessageA(GetDlgItem(setup, 1077), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Not kept"));
+    PostMessageA(setup, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(setup); }, 5000));
+    setup = pageSetup();
+    ASSERT_NE(nullptr, setup);
+    EXPECT_EQ("&w", gui::WindowText(GetDlgItem(setup, 1077)));
+    SendMessageA(GetDlgItem(setup, 1077), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("At &u"));
+    SendMessageA(GetDlgItem(setup, 1078), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("&p/&P 100%&&"));
+    SendMessageA(GetDlgItem(setup, 1080), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("[&T]"));
+    PostMessageA(setup, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(setup); }, 5000));
+
+    // Pages 2 to 2: only the second page is sent, and it still counts from 1.
+    auto before = Pdfs(printer_);
+    Print(program, frame, 2, 2);
+    std::string pdf = WaitForPdf(printer_, before, kPrint);
+    ASSERT_FALSE(pdf.empty()) << "no PDF";
+    EXPECT_EQ(1, PageCount(pdf));
+    std::vector<std::string> lines = Lines(PageText(pdf));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(0u, lines.front().find("At " + address)) << lines.front();
+    EXPECT_NE(std::string::npos, lines.front().find("2/3 100%&")) << lines.front();
+    EXPECT_TRUE(std::regex_search(lines.back(), std::regex("\\[[0-2][0-9]:[0-5][0-9]\\]"))) << lines.back();
+    std::string text = PageText(pdf);
+    EXPECT_EQ(std::string::npos, text.find("Printed page"));
+    EXPECT_EQ(std::string::npos, text.find("The last words."));
+    EXPECT_NE(std::string::npos, text.find("Paragraph 30 of the printed page."));
+
+    // The printer chosen is kept: Print prints at once, with the same range.
+    before = Pdfs(printer_);
+    PostMessageA(frame, WM_COMMAND, 8, 0);
+    pdf = WaitForPdf(printer_, before, kPrint);
+    ASSERT_FALSE(pdf.empty()) << "no PDF without the dialog";
+    EXPECT_EQ(1, PageCount(pdf));
+    EXPECT_FALSE(gui::WaitForBox(program, "Print", 200, false).found);
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(PrintLive, APictureTallerThanAPageIsCutAcrossPages) {
+    std::string dir = gui::MakeProgramDir("print-tall", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/print/tall.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Tall", kLoad));
+    auto before = Pdfs(printer_);
+    Print(program, frame);
+    std::string pdf = WaitForPdf(printer_, before, kPrint);
+    ASSERT_FALSE(pdf.empty()) << "no PDF";
+    // The first page ends above the picture (3333 pixels at 300 dpi, the page holds 3058), the
+    // second is cut through it, the third has its rest and the line below it.
+    ASSERT_EQ(3, PageCount(pdf));
+    EXPECT_NE(std::string::npos, PageText(pdf, 1).find("Above the tall picture."));
+    EXPECT_NE(std::string::npos, PageText(pdf, 3).find("Below the tall picture."));
+    // Page 2 in a 30 dpi rendering: blue over the whole printable height (3058 / 10 pixels).
+    Shell("pdftoppm -f 2 -l 2 -r 30 '" + pdf + "' '" + printer_.out + "/tall'");
+    gui::Image page = gui::ReadPicture(gui::ReadFile(gui::WindowsPath(printer_.out + "/tall-2.ppm")));
+    ASSERT_TRUE(page.Valid());
+    int top = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            COLORREF c = page.At(x, y);
+            if (GetBValue(c) > 200 && GetRValue(c) < 60 && GetGValue(c) < 60) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+            }
+        }
+    EXPECT_NEAR(22, top, 2);
+    EXPECT_NEAR(306, bottom - top, 3);
+    EXPECT_EQ(0, program.Close());
+}
+
+TEST_F(PrintLive, CancelInNowPrintingStopsTheJobAndGivesTheWindowBack) {
+    std::string dir = gui::MakeProgramDir("print-cancel", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/print/long.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Long print", kLoad));
+    auto before = Pdfs(printer_);
+    Print(program, frame);
+    Box now = gui::WaitForBox(program, "Now Printing", 20000, false);
+    ASSERT_TRUE(now.found);
+    EXPECT_FALSE(IsWindowEnabled(frame)) << "the frame takes no input during the job";
+    EXPECT_EQ("Long print", gui::WindowText(GetDlgItem(now.window, 1057)));
+    std::smatch m;
+    std::string pageText;
+    ASSERT_TRUE(gui::WaitUntil([&] {
+        pageText = gui::WindowText(GetDlgItem(now.window, 1058));
+        return std::regex_match(pageText, m, std::regex("Page ([0-9]+) of ([0-9]+)\\.\\.\\."));
+    }, 20000)) << pageText;
+    PostMessageA(now.window, WM_COMMAND, IDCANCEL, 0);
+    const int total = atoi(m[2].str().c_str());
+    EXPECT_GT(total, 100);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(now.window); }, 10000));
+    ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(frame) != FALSE; }, 10000));
+
+    // No complete document reaches the printer.
+    gui::Wait(5000);
+    for (const std::string &name : Pdfs(printer_)) {
+        if (before.count(name)) continue;
+        EXPECT_LT(PageCount(printer_.out + "/" + name), total) << name;
+    }
+    // The window answers again.
+    EXPECT_FALSE(gui::WaitForBox(program, "Error!", 200).found);
+    PostMessageA(frame, WM_COMMAND, 2, 0);
+    Box open = gui::WaitForBox(program, "Open URL", 10000, false);
+    ASSERT_TRUE(open.found);
+    PostMessageA(open.window, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(0, program.Close());
 }

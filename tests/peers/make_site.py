@@ -64,7 +64,7 @@ PAGES["print/three.html"] = ("<html><head><title>Print test</title></head><body>
 PAGES["print/tall.html"] = ("<title>Tall</title><p>Above the tall picture.<p><img src=\"blue-40x800.gif\">"
                             "<p>Below the tall picture.\n")
 PAGES["print/long.html"] = ("<title>Long print</title>" +
-                            "".join("<p>Long paragraph %03d." % i for i in range(600)) + "\n")
+                            "".join("<p>Long paragraph %04d." % i for i in range(6000)) + "\n")
 
 for name, text in PAGES.items():
     path = os.path.join(site, name)
