@@ -191,36 +191,59 @@ StyleSheet *ScreenSheet(const HTDocument *d) {
     return sheet ? sheet : StyleSheet_find(STYLESHEET_DEFAULT_NAME);
 }
 
-// Lays the document out on the page and prints it. Returns 0, or -1 when the document could
-// not be laid out for the printer.
-int PrintPages(Plan *window) {
-    HDC dc = g_job.dc;
-    HTDocument *d = window->document;
-    const int32_t horizontal = GetDeviceCaps(dc, HORZRES), vertical = GetDeviceCaps(dc, VERTRES);
-    const int32_t dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+// The window lent to a job: while the loan lasts, the window's device context is the
+// printer's, its scroll position is 0 and its document wears the printer's style sheet and is
+// laid out for the page. The end of the loan gives everything back and asks for the screen
+// layout again.
+class Loan {
+  public:
+    explicit Loan(Plan *window)
+        : window_(window), document_(window->document), scrollX_(window->scroll_x), scrollY_(window->scroll_y),
+          screenDC_(window->paint_context), ownSheet_(document_->style_sheet) {}
+    ~Loan() {
+        window_->scroll_x = scrollX_;
+        window_->scroll_y = scrollY_;
+        window_->paint_context = screenDC_;
+        if (HTDocument *shown = window_->document) {
+            if (shown == document_) document_->style_sheet = ownSheet_;
+            shown->needs_reformat = 1;
+        }
+        if (screenDC_) SetWindowOrgEx(static_cast<HDC>(screenDC_), 0, 0, nullptr);
+        Panel_Refresh(window_);
+    }
+    Loan(const Loan &) = delete;
+    Loan &operator=(const Loan &) = delete;
 
-    // The printer goes into the window for the duration.
-    const int32_t scrollX = window->scroll_x, scrollY = window->scroll_y;
-    void *screenDC = window->paint_context;
-    StyleSheet *ownSheet = d->style_sheet;
-    StyleSheet *screen = ScreenSheet(d);
-    StyleSheet *printer = screen ? StyleSheet_forPrinter(screen->name, dpiY > 0 ? dpiY : 72) : nullptr;
-    window->scroll_x = window->scroll_y = 0;
-    window->paint_context = dc;
-    if (printer) d->style_sheet = printer;
+    // Lays the document out for the page of dc. False when it cannot be.
+    bool LayOut(HDC dc) {
+        horizontal_ = GetDeviceCaps(dc, HORZRES);
+        vertical_ = GetDeviceCaps(dc, VERTRES);
+        const int32_t dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+        StyleSheet *screen = ScreenSheet(document_);
+        printer_ = screen ? StyleSheet_forPrinter(screen->name, dpiY > 0 ? dpiY : 72) : nullptr;
+        if (!printer_) return false;
+        window_->scroll_x = window_->scroll_y = 0;
+        window_->paint_context = dc;
+        document_->style_sheet = printer_;
+        area_ = Print_Area(horizontal_, vertical_, dpiX, dpiY, gPrefs.marginLeft, gPrefs.marginTop,
+                           gPrefs.marginRight, gPrefs.marginBottom);
+        HTRect rect{area_.left, area_.top, area_.right, area_.bottom};
+        if (HTDocument_reformat(window_, &rect) != 0) return false;
+        // The abort procedure may have let the window change meanwhile.
+        if (window_->document != document_) return false;
+        document_->needs_reformat = 0;
+        return true;
+    }
 
-    const PrintArea a = Print_Area(horizontal, vertical, dpiX, dpiY, gPrefs.marginLeft, gPrefs.marginTop,
-                                   gPrefs.marginRight, gPrefs.marginBottom);
-    HTRect rect{a.left, a.top, a.right, a.bottom};
-    int result = printer && HTDocument_reformat(window, &rect) == 0 ? 0 : -1;
-    // Whatever the abort procedure dispatched meanwhile, the document stays laid out for the page.
-    d = window->document;
-    if (result == 0 && d == g_job.window->document) {
-        d->needs_reformat = 0;
-        g_job.total = Print_CountPages(d, a);
+    // Prints the pages laid out, from a started document.
+    void PrintPages(HDC dc) {
+        HTDocument *d = document_;
+        if (window_->document != d) return;
+        g_job.total = Print_CountPages(d, area_);
+        const PrintArea &a = area_;
         int64_t offset = a.top;
         for (int32_t n = 0; n < g_job.total; ++n) {
-            PageStart start = StartOnePage(a, vertical, printer);
+            PageStart start = StartOnePage(a, vertical_, printer_);
             if (start == PAGE_CANCEL) break;
             int32_t limit = a.bottom;
             const int32_t height = Print_PageHeight(d, offset, a, &limit);
@@ -233,7 +256,7 @@ int PrintPages(Plan *window) {
                 // the printer's data, where a reader of the file finds it twice.
                 const int64_t from = int64_t(a.top) - offset, to = int64_t(limit) - offset;
                 HTRect shown{0, int32_t(from), d->width > 0 ? d->width : 0, int32_t(to)};
-                HTDocument_paint(window, &shown, 1);
+                HTDocument_paint(window_, &shown, 1);
                 SetWindowOrgEx(dc, old.x, old.y, nullptr);
                 SelectClipRgn(dc, nullptr);
                 if (clip) DeleteObject(clip);
@@ -245,18 +268,16 @@ int PrintPages(Plan *window) {
         }
     }
 
-    // And the window gets its own state back, to be laid out for the screen again.
-    window->scroll_x = scrollX;
-    window->scroll_y = scrollY;
-    window->paint_context = screenDC;
-    if (HTDocument *shown = window->document) {
-        if (shown == d) d->style_sheet = ownSheet;
-        shown->needs_reformat = 1;
-    }
-    if (screenDC) SetWindowOrgEx(static_cast<HDC>(screenDC), 0, 0, nullptr);
-    Panel_Refresh(window);
-    return result;
-}
+  private:
+    Plan *window_;
+    HTDocument *document_;
+    int32_t scrollX_, scrollY_;
+    void *screenDC_;
+    StyleSheet *ownSheet_;
+    StyleSheet *printer_ = nullptr;
+    int32_t horizontal_ = 0, vertical_ = 0;
+    PrintArea area_{};
+};
 
 }  // namespace
 
@@ -349,12 +370,20 @@ void Print_RunJob(Plan *window) {
     info.cbSize = sizeof info;
     info.lpszDocName = title;
     bool failed = false;
-    if (StartDocA(dc, &info) > 0) {
-        failed = PrintPages(window) != 0;
-        if (failed && !g_job.cancelled) AbortDoc(dc);
-        else if (!g_job.cancelled) failed = EndDoc(dc) <= 0;
-    } else {
-        failed = !g_job.cancelled;
+    {
+        // Laid out before the document starts, so that a document that cannot be laid out,
+        // or a Cancel during layout, sends nothing to the printer at all.
+        Loan loan(window);
+        if (!loan.LayOut(dc)) {
+            failed = !g_job.cancelled;
+        } else if (g_job.cancelled) {
+            // Cancelled while laying out: nothing was started.
+        } else if (StartDocA(dc, &info) > 0) {
+            loan.PrintPages(dc);
+            if (!g_job.cancelled) failed = EndDoc(dc) <= 0;
+        } else {
+            failed = !g_job.cancelled;
+        }
     }
 
     WAITWin_SetPrintJob(nullptr, nullptr);

@@ -315,12 +315,20 @@ TEST_F(PrintLive, PageSetupTemplatesAPageRangeAndTheKeptPrinter) {
     EXPECT_EQ(0, program.Close());
 }
 
-TEST_F(PrintLive, APictureTallerThanAPageIsCutAcrossPages) {
+TEST_F(PrintLive, PrinterSetupAndAPictureTallerThanAPage) {
     std::string dir = gui::MakeProgramDir("print-tall", kSettings);
     Program program(dir, "-nosplash " + peers_.Nginx("/print/tall.html"));
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Tall", kLoad));
+    // Printer Setup is the Print dialog; cancelled the first time, it keeps no printer, so
+    // Print asks again.
+    PostMessageA(frame, WM_COMMAND, 10, 0);
+    Box setup = gui::WaitForBox(program, "Print", 20000, false);
+    ASSERT_TRUE(setup.found);
+    ASSERT_NE(nullptr, GetDlgItem(setup.window, 0x473)) << setup.text;
+    PostMessageA(setup.window, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(setup.window); }, 5000));
     auto before = Pdfs(printer_);
     Print(program, frame);
     std::string pdf = WaitForPdf(printer_, before, kPrint);
