@@ -174,6 +174,13 @@ class PrintLive : public ::testing::Test {
         PostMessageA(dialog.window, WM_COMMAND, IDOK, 0);
     }
 
+    // Print (with pages from..to when from is positive) and the PDF that job gives, or "".
+    std::string PrintToPdf(const Program &program, HWND frame, int from = 0, int to = 0) {
+        auto before = Pdfs(printer_);
+        Print(program, frame, from, to);
+        return WaitForPdf(printer_, before, kPrint);
+    }
+
     gui::Peers peers_;
     Printer printer_;
 };
@@ -190,9 +197,7 @@ TEST_F(PrintLive, ThreePagesWithHeaderFooterWordsAndPicture) {
     SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
     gui::Wait(500);
     gui::Image screenBefore = gui::Screenshot("print-three-before");
-    auto before = Pdfs(printer_);
-    Print(program, frame);
-    std::string pdf = WaitForPdf(printer_, before, kPrint);
+    std::string pdf = PrintToPdf(program, frame);
     ASSERT_FALSE(pdf.empty()) << "no PDF";
     EXPECT_EQ(3, PageCount(pdf));
 
@@ -290,9 +295,7 @@ TEST_F(PrintLive, PageSetupTemplatesAPageRangeAndTheKeptPrinter) {
     ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(setup); }, 5000));
 
     // Pages 2 to 2: only the second page is sent, and it still counts from 1.
-    auto before = Pdfs(printer_);
-    Print(program, frame, 2, 2);
-    std::string pdf = WaitForPdf(printer_, before, kPrint);
+    std::string pdf = PrintToPdf(program, frame, 2, 2);
     ASSERT_FALSE(pdf.empty()) << "no PDF";
     EXPECT_EQ(1, PageCount(pdf));
     std::vector<std::string> lines = Lines(PageText(pdf));
@@ -306,7 +309,7 @@ TEST_F(PrintLive, PageSetupTemplatesAPageRangeAndTheKeptPrinter) {
     EXPECT_NE(std::string::npos, text.find("Paragraph 30 of the printed page."));
 
     // The printer chosen is kept: Print prints at once, with the same range.
-    before = Pdfs(printer_);
+    auto before = Pdfs(printer_);
     PostMessageA(frame, WM_COMMAND, 8, 0);
     pdf = WaitForPdf(printer_, before, kPrint);
     ASSERT_FALSE(pdf.empty()) << "no PDF without the dialog";
@@ -329,9 +332,7 @@ TEST_F(PrintLive, PrinterSetupAndAPictureTallerThanAPage) {
     ASSERT_NE(nullptr, GetDlgItem(setup.window, 0x473)) << setup.text;
     PostMessageA(setup.window, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(setup.window); }, 5000));
-    auto before = Pdfs(printer_);
-    Print(program, frame);
-    std::string pdf = WaitForPdf(printer_, before, kPrint);
+    std::string pdf = PrintToPdf(program, frame);
     ASSERT_FALSE(pdf.empty()) << "no PDF";
     // The first page ends above the picture (3333 pixels at 300 dpi, the page holds 3058), the
     // second is cut through it, the third has its rest and the line below it.
