@@ -32,6 +32,7 @@
 #include "ImageView.h"
 #include "Load.h"
 #include "Prefs.h"
+#include "PrintWin.h"
 #include "ShellWindows.h"
 #include "StyleSheet.h"
 #include "TextExport.h"
@@ -286,7 +287,8 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        if (plan) {
+        // While a print job holds the record, its device context is the printer's.
+        if (plan && !Print_Holds(plan)) {
             plan->paint_context = dc;
             HTRect rect;
             HTML_WindowLayoutRect(plan, &rect);
@@ -610,8 +612,7 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
         HotList_AddCurrent(window);
         return;
     case CMD_PRINT:
-        // Printing is not part of the program yet; without a document it does nothing at all.
-        if (window->document) NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
+        if (window->document) Print_RunJob(window);
         return;
     }
     // Control identifiers from 8192 on belong to the form controls, which the program does not

@@ -185,13 +185,14 @@ TEST(Frame, AcceleratorAndCloseKeys) {
     DWORD start = GetTickCount();
     while (gui::Documents(frame).size() < 2 && GetTickCount() - start < 10000) gui::Wait(50);
     EXPECT_EQ(2u, gui::Documents(frame).size());
-    // Ctrl+P: Print, whose module is not part of the program yet, says so.
+    // Ctrl+P: Print asks for a printer first (the Print dialog, or the system's word that there
+    // is none, under the same caption).
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Welcome to Vorlan", 20000));
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_CONTROL, 'P'});
-    Box box = gui::WaitForBox(program, "Error!", 10000);
+    Box box = gui::WaitForBox(program, "Print", 10000);
     ASSERT_TRUE(box.found);
-    EXPECT_EQ("ERROR. (0x00000000 - 0xff00)\nFeature not implemented [HTML_OnCommand][0x8].", box.text);
+    gui::WaitForBox(program, "Error!", 1000);  // the dialog's failure, when there is no printer
     // Close All: with no document window, Print is grayed and its accelerator does nothing.
     ASSERT_TRUE(gui::BringToFront(frame));
     PostMessageA(frame, WM_COMMAND, 7, 0);
