@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "HTAccess.h"
 #include "HTBounded.h"
 #include "HTString.h"
 #include "WAIT.h"
@@ -74,7 +75,10 @@ int HTConn_parseAddress(NET_sockaddr_in *address, const char *hostAndPort) {
     }
     // Anything else is a name, even when it begins with a digit (3com.com).
     const HTConn_HostAddress *found = HTConn_lookupHost(host);
-    if (!found) return -1;
+    if (!found) {
+        if (!HTInterrupted) HTLoad_setReason("host not found");
+        return -1;
+    }
     memcpy(&address->sin_addr, &found->address, sizeof address->sin_addr);
     return 0;
 }
@@ -111,6 +115,19 @@ void HTConn_clearCache(void) {
 
 int HTConn_failStatus(const char *callName) {
     (void)callName;
+    // The failed call's error, in the words a person reads in the failure message. A cancel
+    // (WSAEINTR) is no failure to explain.
+    switch (NET_WSAGetLastError()) {
+    case NET_WSAECONNREFUSED: HTLoad_setReason("connection refused"); break;
+    case NET_WSAETIMEDOUT: HTLoad_setReason("timed out"); break;
+    case 10050:  // WSAENETDOWN
+    case 10051:  // WSAENETUNREACH
+    case 10065:  // WSAEHOSTUNREACH
+        HTLoad_setReason("no route");
+        break;
+    case NET_WSAECONNRESET: HTLoad_setReason("connection reset"); break;
+    default: break;
+    }
     return -1;
 }
 

@@ -209,6 +209,49 @@ TEST_F(LoadTest, AddressesAreNormalizedAndPathsMadeFitForAddresses) {
     EXPECT_STREQ("C|/dir/page.htm", path);
 }
 
+TEST_F(LoadTest, TypedAddressesBecomeTheAddressesPeopleMean) {
+    struct Case {
+        const char *typed, *want;
+    } cases[] = {
+        // Host names and numbers get the web's scheme, with or without a port and a path.
+        {"example.org/x", "http://example.org/x"},
+        {"example.org", "http://example.org"},
+        {"www.example.org", "http://www.example.org"},
+        {"127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+        {"example.org:8080", "http://example.org:8080"},
+        {"localhost:8080/a?b", "http://localhost:8080/a?b"},
+        {"localhost/x", "http://localhost/x"},
+        // Blanks around an address are dropped, never those inside it.
+        {"  http://h/a b \t", "http://h/a b"},
+        {" www.h.org ", "http://www.h.org"},
+        // Local paths become file: addresses.
+        {"C:\\dir\\page.htm", "file:///C|/dir/page.htm"},
+        {"Z:\\tmp\\x.html", "file:///Z|/tmp/x.html"},
+        {"c:/dir/x.htm", "file:///c|/dir/x.htm"},
+        {"\\\\server\\share\\x.htm", "file:////server/share/x.htm"},
+        // Addresses with their scheme, and what is no host name, stay as typed.
+        {"http://example.org/x", "http://example.org/x"},
+        {"HTTP://example.org", "HTTP://example.org"},
+        {"news:comp.infosystems", "news:comp.infosystems"},
+        {"mailto:a@b.org", "mailto:a@b.org"},
+        {"gopher://g.org:70/1", "gopher://g.org:70/1"},
+        {"file:///C|/x.htm", "file:///C|/x.htm"},
+        {"#part", "#part"},
+        {"page", "page"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const Case &c : cases) {
+        char out[LOAD_ADDRESS_SIZE];
+        HTML_TypedAddress(c.typed, out, sizeof out);
+        EXPECT_STREQ(c.want, out) << "'" << c.typed << "'";
+    }
+    // What does not fit is cut, never overrun.
+    char small[12];
+    HTML_TypedAddress("example.org/abcdef", small, sizeof small);
+    EXPECT_STREQ("http://exam", small);
+}
+
 TEST_F(LoadTest, ALoadShowsTheNewDocumentWithItsSource) {
     ErrRecorder errors;
     ASSERT_EQ(LOAD_SHOWN, Load("http://h/page", {Page("<title>T</title><p>Hello\nworld")}));
@@ -239,15 +282,19 @@ TEST_F(LoadTest, AFailedLoadIsReportedOnceAndTheWindowKeepsItsDocument) {
     interrupted.interrupt = true;
     Reply broken = Page("<p>half");
     broken.abortMidway = true;
+    const std::vector<std::string> reported = {"The attempt to load 'http://h/b' failed."};
     struct Case {
         const char *what;
         Reply reply;
-    } cases[] = {{"no document at all", failing}, {"interrupted", interrupted}, {"broken off", broken}};
+        std::vector<std::string> texts;
+    } cases[] = {{"no document at all", failing, {reported[0] + "\nnot found"}},
+                 {"interrupted", interrupted, reported},
+                 {"broken off", broken, reported}};
     for (const Case &c : cases) {
         ErrRecorder errors;
         plan_->loading = 0;
         EXPECT_EQ(LOAD_FAILED, Load("http://h/b", {c.reply})) << c.what;
-        EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/b' failed."}, errors.texts()) << c.what;
+        EXPECT_EQ(c.texts, errors.texts()) << c.what;
         EXPECT_EQ(first, plan_->document) << c.what;
         EXPECT_EQ(std::vector<std::string>{"http://h/a"}, CacheKeys()) << c.what;
         EXPECT_EQ(0, plan_->loading) << c.what;

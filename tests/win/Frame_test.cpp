@@ -204,9 +204,10 @@ TEST_F(FrameTest, MenuHasEveryItemInItsPlace) {
 TEST_F(FrameTest, WithoutDocumentWindowTheDocumentCommandsAreGrayed) {
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7};
+    // Cut, Paste and Clear too: with no window there is no field to edit.
+    const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7, 12, 14, 15};
     const int notBuilt[] = {3, 9, 10, 20, 22, 27};
-    const int available[] = {1, 2, 11, 12, 14, 15, 17, 23, 24, 25, 26};
+    const int available[] = {1, 2, 11, 17, 23, 24, 25, 26};
     for (int c : needDocument) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : notBuilt) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : available) EXPECT_FALSE(Grayed(menu, c)) << c;
@@ -228,8 +229,10 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
         {9, "Error!|ERROR. (0x00000000 - 0xff00)\nFeature not implemented [CC_OnCommand][0x9]."},
         // New Window opens the start address, here the program directory itself: the load
         // fails and the window closes again.
-        {1, "Vorlan|The attempt to load 'file:////' failed."},
+        {1, "Vorlan|The attempt to load 'file:////' failed.\ncan't access requested file"},
         {23, nullptr},
+        // The logo opens the start page (Home) too, when nothing loads.
+        {336, "Vorlan|The attempt to load 'file:////' failed.\ncan't access requested file"},
     };
     for (const Case &c : cases) {
         g_boxes.clear();
@@ -248,7 +251,7 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
     EXPECT_EQ(nullptr, Plan_first());
     // A window-list command goes to default frame processing, quietly.
     g_boxes.clear();
-    SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(336, 0), 0);
+    SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(120, 0), 0);
     EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -467,7 +470,8 @@ TEST_F(FrameTest, UrlFieldKeys) {
         g_boxes.clear();
         Keys(c.keys);
         ASSERT_EQ(1u, g_boxes.size()) << c.entry;
-        EXPECT_EQ("Vorlan|The attempt to load 'http://typed.example/' failed.", g_boxes[0]) << c.entry;
+        // The reason depends on this machine's name service.
+        EXPECT_EQ(0u, g_boxes[0].find("Vorlan|The attempt to load 'http://typed.example/' failed.")) << c.entry;
         EXPECT_STREQ("http://typed.example/", URLBar_LastTyped());
         // The focus went to the frame, which hands it on to the active document window.
         EXPECT_EQ(plan->window, GetFocus()) << c.entry;
