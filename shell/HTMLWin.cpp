@@ -499,9 +499,10 @@ std::string HTML_StartTarget(const char *address) {
 }
 
 int32_t HTML_OpenHome(void) {
-    std::string home = HTML_StartTarget(nullptr);
-    if (Plan *active = Panel_ActiveDocument()) return HTML_LoadAddress(active, home.c_str(), 1, 0, 0, 0);
-    return HTML_OpenNewWindow(nullptr);
+    const char *home = gPrefs.homePage[0] ? gPrefs.homePage : PREFS_DEFAULT_HOME_PAGE;
+    std::string target = HTML_StartTarget(home);
+    if (Plan *active = Panel_ActiveDocument()) return HTML_LoadAddress(active, target.c_str(), 1, 0, 0, 0);
+    return HTML_OpenNewWindow(home);
 }
 
 int32_t HTML_OpenNewWindow(const char *address) {

@@ -79,7 +79,7 @@ void HTML_RouteWheel(MSG *msg);
 // directory unless it holds a backslash.
 std::string HTML_StartTarget(const char *address);
 
-// Loads the start page (Home) into the active document window, or into a new one when there is
+// Loads the home page (the "Home Page" setting, or the bundled start page) into the active document window, or into a new one when there is
 // none. Returns the load's result.
 int32_t HTML_OpenHome(void);
 

@@ -113,11 +113,12 @@ void HTConn_clearCache(void) {
     g_cache.name[0] = '\0';
 }
 
-int HTConn_failStatus(const char *callName) {
-    (void)callName;
-    // The failed call's error, in the words a person reads in the failure message. A cancel
-    // (WSAEINTR) is no failure to explain.
-    switch (NET_WSAGetLastError()) {
+namespace {
+
+// The error of a failed socket call, in the words a person reads in the failure message. A
+// cancel (WSAEINTR) is no failure to explain.
+void GiveReason(int error) {
+    switch (error) {
     case NET_WSAECONNREFUSED: HTLoad_setReason("connection refused"); break;
     case NET_WSAETIMEDOUT: HTLoad_setReason("timed out"); break;
     case 10050:  // WSAENETDOWN
@@ -128,6 +129,13 @@ int HTConn_failStatus(const char *callName) {
     case NET_WSAECONNRESET: HTLoad_setReason("connection reset"); break;
     default: break;
     }
+}
+
+}  // namespace
+
+int HTConn_failStatus(const char *callName) {
+    (void)callName;
+    GiveReason(NET_WSAGetLastError());
     return -1;
 }
 
@@ -161,7 +169,10 @@ int HTConn_connect(int fileNumber, const NET_sockaddr_in *address) {
     NET_sockaddr raw;
     static_assert(sizeof raw == sizeof *address, "a socket address is 16 bytes");
     memcpy(&raw, address, sizeof raw);
-    return NET_connect(SocketOf(fileNumber), &raw, sizeof raw) == 0 ? 0 : -1;
+    if (NET_connect(SocketOf(fileNumber), &raw, sizeof raw) == 0) return 0;
+    // Said now: closing the socket may change the error before the caller asks for it.
+    GiveReason(NET_WSAGetLastError());
+    return -1;
 }
 
 int HTConn_sendAll(int fileNumber, const char *data, int length) {

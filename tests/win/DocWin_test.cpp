@@ -229,7 +229,9 @@ TEST_F(DocWinTest, TheStartPagesRunsNeitherOverlapNorRunTogether) {
         const bool lineEnd = e.next < 0 || d->elements[e.next].baseline != e.baseline ||
                              d->elements[e.next].box.top > e.box.bottom;
         // A run that ends its line may leave its last space out; any other is as wide as its text.
-        if (!lineEnd || text.empty() || text.back() != ' ') EXPECT_EQ(size.cx, e.box.right - e.box.left) << "'" << text << "'";
+        if (!lineEnd || text.empty() || text.back() != ' ') {
+            EXPECT_EQ(size.cx, e.box.right - e.box.left) << "'" << text << "'";
+        }
         if (previous >= 0 && d->elements[previous].baseline == e.baseline && d->elements[previous].kind == ELEMENT_TEXT) {
             EXPECT_EQ(d->elements[previous].box.right, e.box.left) << "'" << text << "'";
             ++checked;

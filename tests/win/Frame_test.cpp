@@ -231,8 +231,6 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
         // fails and the window closes again.
         {1, "Vorlan|The attempt to load 'file:////' failed.\ncan't access requested file"},
         {23, nullptr},
-        // The logo opens the start page (Home) too, when nothing loads.
-        {336, "Vorlan|The attempt to load 'file:////' failed.\ncan't access requested file"},
     };
     for (const Case &c : cases) {
         g_boxes.clear();
@@ -248,6 +246,13 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
     HWND child = GetWindow(CC_MDIClient(), GW_CHILD);
     if (child) GetClassNameA(child, cls, sizeof cls);
     EXPECT_STRNE("Vorlan_HTML", cls) << "the window of the failed load is closed";
+    EXPECT_EQ(nullptr, Plan_first());
+    // The logo opens the home page, here one that is not beside the test program.
+    g_boxes.clear();
+    SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(336, 0), 0);
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(0u, g_boxes[0].find("Vorlan|The attempt to load 'file:///")) << g_boxes[0];
+    EXPECT_NE(std::string::npos, g_boxes[0].find("/pxinit/px-init.htm' failed.")) << g_boxes[0];
     EXPECT_EQ(nullptr, Plan_first());
     // A window-list command goes to default frame processing, quietly.
     g_boxes.clear();
