@@ -85,6 +85,46 @@ HTDocument *Build(Plan *plan, const std::function<void(HTDocHandle)> &steps) {
     return HTDocument_completed();
 }
 
+// A white 32-bit page in memory to paint into, as a printer's context would be.
+class MemoryPage {
+  public:
+    MemoryPage(HDC like, int width, int height) : width_(width), height_(height) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = width;
+        bi.bmiHeader.biHeight = -height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(like);
+        bitmap_ = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        Clear();
+    }
+    ~MemoryPage() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    MemoryPage(const MemoryPage &) = delete;
+    MemoryPage &operator=(const MemoryPage &) = delete;
+    bool Valid() const { return bitmap_ != nullptr; }
+    HDC dc() const { return dc_; }
+    void Clear() {
+        RECT all{0, 0, width_, height_};
+        FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    bool White(int x, int y) const {
+        return (static_cast<const uint32_t *>(bits_)[size_t(y) * size_t(width_) + size_t(x)] & 0xFFFFFF) == 0xFFFFFF;
+    }
+
+  private:
+    int width_, height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    void *bits_ = nullptr;
+};
+
 void Chars(HTDocHandle h, const std::string &text) {
     for (char c : text) HTDocument_appendCharacter(h, c);
 }
@@ -261,7 +301,9 @@ TEST_F(WinDraw, RunsOfDifferentFontsOnOneLineFollowEachOtherAtTheirFullAdvance) 
                 // Every run is as wide as its text, trailing space included, in the font it is drawn in.
                 EXPECT_EQ(Width(static_cast<HFONT>(v->font), text), e.box.right - e.box.left) << "'" << text << "'";
             }
-            if (sameLine) EXPECT_EQ(d->elements[previous].box.right, e.box.left) << width << ": '" << text << "'";
+            if (sameLine) {
+                EXPECT_EQ(d->elements[previous].box.right, e.box.left) << width << ": '" << text << "'";
+            }
             if (width == 1000) line += text;
             previous = i;
         }
@@ -274,29 +316,17 @@ TEST_F(WinDraw, RunsOfDifferentFontsOnOneLineFollowEachOtherAtTheirFullAdvance) 
     }
 
     // Painted, the space that ends a run stays blank: no run's text reaches into the next one.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 1000;
-    bi.bmiHeader.biHeight = -60;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HDC page = CreateCompatibleDC(dc_);
-    HBITMAP bitmap = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(nullptr, bitmap);
-    HGDIOBJ oldBitmap = SelectObject(page, bitmap);
-    RECT all{0, 0, 1000, 60};
-    FillRect(page, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    plan->paint_context = page;
+    MemoryPage page(dc_, 1000, 60);
+    ASSERT_TRUE(page.Valid());
+    plan->paint_context = page.dc();
     HTRect rect{0, 0, 1000, 60};
     HTDocument_paint(plan, &rect, 0);
     plan->paint_context = nullptr;
     GdiFlush();
-    const uint32_t *pixels = static_cast<const uint32_t *>(bits);
     auto blankColumns = [&](int from, int to, int top, int bottom) {
         for (int x = from; x <= to; ++x)
             for (int y = top; y < bottom; ++y)
-                if ((pixels[y * 1000 + x] & 0xFFFFFF) != 0xFFFFFF) return false;
+                if (!page.White(x, y)) return false;
         return true;
     };
     int spaces = 0;
@@ -313,9 +343,6 @@ TEST_F(WinDraw, RunsOfDifferentFontsOnOneLineFollowEachOtherAtTheirFullAdvance) 
         ++spaces;
     }
     EXPECT_GE(spaces, 5);
-    SelectObject(page, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(page);
     Plan_free(plan);
 }
 
@@ -365,21 +392,9 @@ TEST_F(WinDraw, PrintingDrawsStillPicturesOfTheControls) {
     }
     ASSERT_EQ(3u, fields.size());
 
-    // A white page in memory, as a printer's context would be.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 600;
-    bi.bmiHeader.biHeight = -300;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HDC page = CreateCompatibleDC(dc_);
-    HBITMAP bitmap = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ oldBitmap = SelectObject(page, bitmap);
-    auto clear = [&] {
-        RECT all{0, 0, 600, 300};
-        FillRect(page, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    };
+    MemoryPage memory(dc_, 600, 300);
+    HDC page = memory.dc();
+    auto clear = [&] { memory.Clear(); };
     auto pixel = [&](LONG x, LONG y) { return GetPixel(page, x, y); };
     auto dark = [&](const RECT &r) {
         int n = 0;
@@ -417,9 +432,6 @@ TEST_F(WinDraw, PrintingDrawsStillPicturesOfTheControls) {
     EXPECT_EQ(RGB(255, 255, 255), pixel(c.left + h / 2, c.top + h / 2)) << "no diagonals unchecked";
 
     plan->paint_context = nullptr;
-    SelectObject(page, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(page);
     Plan_free(plan);
     DestroyWindow(parent);
 }
