@@ -23,6 +23,8 @@
 #include "HTBounded.h"
 #include "HTDraw.h"
 #include "HTDrawWin.h"
+#include "HTGlobalHistory.h"
+#include "HotListDialog.h"
 #include "HTLayout.h"
 #include "LayoutWin.h"
 #include "HTParse.h"
@@ -443,6 +445,8 @@ DocWindow_Hooks HTMLWin_WindowHooks(void) {
 HTDraw_HistoryHooks HTMLWin_HistoryHooks(void) {
     HTDraw_HistoryHooks hooks{};
     hooks.isVisited = HTML_IsVisited;
+    hooks.lastVisit = GlobalHistory_LastVisit;
+    hooks.recordVisit = GlobalHistory_RecordVisit;
     return hooks;
 }
 
@@ -670,10 +674,11 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
             RefreshPanel(window);
         }
         return;
-    case CMD_PRINT:
     case CMD_ADD_TO_HOTLIST:
-        // Printing and the hotlist are not part of the program yet; without a document these
-        // do nothing at all.
+        HotList_AddCurrent(window);
+        return;
+    case CMD_PRINT:
+        // Printing is not part of the program yet; without a document it does nothing at all.
         if (window->document) NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
         return;
     }

@@ -266,10 +266,11 @@ TEST(Frame, MenuHelpOnScreen) {
     EXPECT_EQ(0, program.Close());
 }
 
-TEST(Shutdown, LeavesTheGlobalHistoryFileAlone) {
-    // The history is never loaded yet, so neither the end of the program nor the end of the
-    // Windows session may write its (empty) copy over the file.
+TEST(Shutdown, WritesBackTheGlobalHistoryItRead) {
+    // A history written by hand is read at start-up and written back, in the program's own
+    // form, at the end of the Windows session and again at shutdown; nothing in it is lost.
     const std::string history = "<title>Global History</title>\n<a href=\"http://kept.example/\">Kept</a>\n";
+    const std::string kept = "<a href=\"http://kept.example/\" name=\"0\">Kept</a><p>\n";
     std::string dir = gui::MakeProgramDir("history", kSettings);
     { std::ofstream(dir + "\\globhist.htm", std::ios::binary) << history; }
     {
@@ -280,8 +281,10 @@ TEST(Shutdown, LeavesTheGlobalHistoryFileAlone) {
         EXPECT_TRUE(SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 5000, &answer));
         EXPECT_EQ(TRUE, static_cast<BOOL>(answer)) << "the session may end";
         SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 5000, &answer);
-        EXPECT_EQ(history, gui::ReadFile(dir + "\\globhist.htm"));
+        std::string written = gui::ReadFile(dir + "\\globhist.htm");
+        EXPECT_EQ(0u, written.find("<title>Global History</title>\n\n<h1>Global History Page</h1>\n")) << written;
+        EXPECT_NE(std::string::npos, written.find(kept)) << written;
         EXPECT_EQ(0, program.Close());
     }
-    EXPECT_EQ(history, gui::ReadFile(dir + "\\globhist.htm"));
+    EXPECT_NE(std::string::npos, gui::ReadFile(dir + "\\globhist.htm").find(kept));
 }

@@ -206,8 +206,8 @@ TEST_F(FrameTest, WithoutDocumentWindowTheDocumentCommandsAreGrayed) {
     SendMessageA(frame_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     // Cut, Paste and Clear too: with no window there is no field to edit.
     const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7, 12, 14, 15};
-    const int notBuilt[] = {3, 9, 10, 20, 22, 27};
-    const int available[] = {1, 2, 11, 17, 23, 24, 25, 26};
+    const int notBuilt[] = {3, 9, 10, 27};
+    const int available[] = {1, 2, 11, 17, 20, 22, 23, 24, 25, 26};
     for (int c : needDocument) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : notBuilt) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : available) EXPECT_FALSE(Grayed(menu, c)) << c;
@@ -500,6 +500,14 @@ TEST_F(FrameTest, UrlFieldKeys) {
     EXPECT_EQ("http://shown.example/page.html", Text(field));
 }
 
+static bool g_hotListSeen = false;
+static void CALLBACK CloseHotList(HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND dialog = FindWindowA("#32770", "HotList")) {
+        g_hotListSeen = true;
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
 TEST_F(FrameTest, AcceleratorKeysWithModifiers) {
     Activate(3, 1);
     struct Case { std::initializer_list<WORD> keys; int command; };
@@ -515,10 +523,16 @@ TEST_F(FrameTest, AcceleratorKeysWithModifiers) {
         Keys(c.keys);
         EXPECT_EQ(std::vector<int>{c.command}, g_commands) << "command " << c.command;
     }
-    // Ctrl+H is a virtual-key accelerator of a command not built yet: grayed, so it does nothing.
+    // Ctrl+H is the frame's own: it opens the HotList dialog (closed again here from a timer
+    // that its modal loop serves) and forwards nothing.
+    g_hotListSeen = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseHotList);
     g_commands.clear();
     g_boxes.clear();
     Keys({VK_CONTROL, 'H'});
+    Pump(300);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_hotListSeen);
     EXPECT_TRUE(g_commands.empty());
     EXPECT_TRUE(g_boxes.empty());
 }
