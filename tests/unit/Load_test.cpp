@@ -316,8 +316,8 @@ TEST_F(LoadTest, APasswordInTheAddressIsNeverShown) {
     EXPECT_EQ(LOAD_FAILED, Load("http://alice:secret@h/page", {failing}));
     EXPECT_EQ(-1, Load_Download("http://alice:secret@h/file.bin"));
     TestFrontEnd_change([](FrontEnd &t) { t.progress = WAIT_Hooks{}; });
-    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/page' failed.",
-                                        "The attempt to load 'http://alice:****@h/file.bin' failed."}),
+    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/page' failed.\nnot found",
+                                        "The attempt to load 'http://alice:****@h/file.bin' failed.\nnot found"}),
               errors.texts());
     bool accessing = false, downloading = false;
     for (const std::string &text : shown) {
@@ -400,7 +400,8 @@ TEST_F(LoadTest, ContentWithoutAPresenterIsSavedInsteadOfShown) {
     // Cancelled, nothing is saved and the load fails.
     g_saveTo.clear();
     EXPECT_EQ(LOAD_FAILED, Load("http://h/dir/other.bin", {binary}));
-    EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/dir/other.bin' failed."}, errors.texts());
+    EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/dir/other.bin' failed.\nsorry, can't convert"},
+              errors.texts());
 }
 
 TEST_F(LoadTest, ADownloadSavesAnyContentAsItArrives) {
@@ -419,7 +420,7 @@ TEST_F(LoadTest, ADownloadSavesAnyContentAsItArrives) {
     EXPECT_EQ(-1, Load_Download(""));
     g_saveTo.clear();
     EXPECT_EQ(-1, Load_Download("http://h/x.html"));
-    EXPECT_EQ((std::vector<std::string>{"No URL was specified.", "The attempt to load 'http://h/x.html' failed."}),
+    EXPECT_EQ((std::vector<std::string>{"No URL was specified.", "The attempt to load 'http://h/x.html' failed.\nsorry, can't convert"}),
               errors.texts());
 }
 
@@ -437,8 +438,8 @@ TEST_F(LoadTest, APasswordInTheAddressIsMaskedInProgressAndReports) {
     g_saveTo.clear();
     EXPECT_EQ(-1, Load_Download("http://alice:open-sesame@h/y"));
     TestFrontEnd_change([before](FrontEnd &t) { t.progress = before; });
-    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/x' failed.",
-                                        "The attempt to load 'http://alice:****@h/y' failed."}),
+    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/x' failed.\nnot found",
+                                        "The attempt to load 'http://alice:****@h/y' failed.\nnot found"}),
               errors.texts());
     bool accessing = false, downloading = false;
     for (const std::string &text : shown) {
@@ -486,7 +487,7 @@ TEST_F(LoadLiveTest, LiveARedirectionLoopEndsAfterTenRedirections) {
     EXPECT_EQ(LOAD_FAILED, Load(peers::Nginx("/loop")));
     EXPECT_EQ(before + 11, peers::NginxRequests("/loop"));
     EXPECT_EQ((std::vector<std::string>{"The server redirected the load more than 10 times; it was stopped.",
-                                        "The attempt to load '" + peers::Nginx("/loop") + "' failed."}),
+                                        "The attempt to load '" + peers::Nginx("/loop") + "' failed.\ntoo many redirections"}),
               errors.texts());
     EXPECT_EQ(nullptr, plan_->document);
 }
