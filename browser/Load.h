@@ -29,6 +29,13 @@ enum {
 // case, and "/" appended to an "http://" address with no "/" after the host.
 void HTML_NormalizeAddress(char *address, size_t size);
 
+// The address a person meant by what they typed into the URL field or Open URL (size bytes of
+// room in out; the result is cut to fit): surrounding blanks dropped; "C:\dir\x.htm" and
+// "\\server\share\x.htm" become file: addresses; "example.org/x", "127.0.0.1:8080/x",
+// "localhost/x" and www. names get "http://"; anything else, an address with its scheme
+// included, stays as typed.
+void HTML_TypedAddress(const char *typed, char *out, size_t size);
+
 // Every ':' becomes '|' and every backslash '/', in place: a local path made fit for
 // "file:///" + path.
 void HTML_PathToAddress(char *path);

@@ -14,6 +14,7 @@
 #include "HTMLWin.h"
 #include "HotListDialog.h"
 #include "ImageCacheWin.h"
+#include "Load.h"
 #include "PageSetup.h"
 #include "Prefs.h"
 #include "PrefsDialog.h"
@@ -56,7 +57,9 @@ void OpenUrl(HWND frame, int) {
     HTBoundedCopy(address, sizeof address, URLBar_LastTyped());
     if (DlgPrompt_RunDialog(frame, "Open URL", "Enter URL", address, address, sizeof address) != 0) return;
     HTBoundedCopy(URLBar_LastTyped(), URLBAR_ADDRESS_SIZE, address);
-    HTML_OpenAddress(address);
+    char meant[URLBAR_ADDRESS_SIZE];
+    HTML_TypedAddress(address, meant, sizeof meant);
+    HTML_OpenAddress(meant);
 }
 
 void CloseActive(HWND, int) {
@@ -139,8 +142,9 @@ const Entry kCommands[CMD_LAST] = {
     {FORWARD, nullptr},            // 30 Find Again
 };
 
-// Grayed while no document window is active.
-const int kNeedDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7};
+// Grayed while no document window is active (Cut, Paste and Clear too: without a window there
+// is no field to edit).
+const int kNeedDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7, 12, 14, 15};
 
 bool NeedsDocument(int command) {
     for (int c : kNeedDocument)
@@ -325,11 +329,19 @@ HWND CC_CommandWindow(void) { return g_commandWindow; }
 void CC_SetCommandWindow(HWND window) { g_commandWindow = window ? window : g_frame; }
 
 void CC_OnCommand(HWND frame, int command, HWND control, UINT notification) {
+    if (command == IDB_LOGO_FIRST) {
+        // A click on the logo while nothing loads opens the start page.
+        if (!WAIT_IsBusy()) HTML_OpenHome();
+        return;
+    }
     if (command < CMD_FIRST || command > CMD_LAST) {
         DefFrameProcA(frame, g_client, WM_COMMAND, MAKEWPARAM(command, notification),
                       reinterpret_cast<LPARAM>(control));
         return;
     }
+    // While a load or a layout runs only the closes are carried out (they wait for the work to
+    // stop); any other command would start inside the running one.
+    if (WAIT_IsBusy() && command != CMD_CLOSE && command != CMD_CLOSE_ALL && command != CMD_EXIT) return;
     const Entry &entry = kCommands[command - 1];
     switch (entry.kind) {
     case HANDLER:

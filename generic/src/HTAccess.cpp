@@ -35,6 +35,8 @@ int HTUsingProxy = 0;
 
 namespace {
 
+char g_reason[96];  // why the last load failed; see HTLoad_reason
+
 HTList *g_protocols = nullptr;
 HTLoadContext *g_context = nullptr;
 
@@ -323,11 +325,13 @@ int HTLoad(HTRequest *request) {
         }
     }
     free(access);
+    HTLoad_setReason("unsupported scheme");
     return HT_NO_ACCESS;
 }
 
 int HTAccess(HTRequest *request) {
     if (!request || !request->anchor) return 0;
+    g_reason[0] = '\0';
     char *address = HTAnchor_address(request->anchor);
     // A redirected load is a GET without a body; the caller's request gets its method back.
     const int method = request->method;
@@ -383,6 +387,19 @@ int HTLoadAnchor(HTDocAnchor *anchor, HTRequest *request) {
 }
 
 int HTLoadError(HTRequest *request, int number, const char *message) {
+    if (message && *message) {
+        // A server's status line says it best without its protocol version ("404 Not Found").
+        const char *said = message;
+        if (strncmp(said, "HTTP/", 5) == 0 && strchr(said, ' ')) said = strchr(said, ' ') + 1;
+        char reason[sizeof g_reason];
+        HTBoundedCopy(reason, sizeof reason, said);
+        size_t n = strlen(reason);
+        while (n > 0 && (reason[n - 1] == '\r' || reason[n - 1] == '\n' || reason[n - 1] == ' ' || reason[n - 1] == '.'))
+            reason[--n] = '\0';
+        if (said == message && reason[0] >= 'A' && reason[0] <= 'Z' && !(reason[1] >= 'A' && reason[1] <= 'Z'))
+            reason[0] = char(reason[0] - 'A' + 'a');
+        HTLoad_setReason(reason);
+    }
     if (request && request->output_stream) {
         HTSink *stream = request->output_stream;
         // The stream is ended here once; the request must not hand it to anyone afterwards.
@@ -390,6 +407,12 @@ int HTLoadError(HTRequest *request, int number, const char *message) {
         stream->isa->abort(stream, -number);
     }
     return -number;
+}
+
+const char *HTLoad_reason() { return g_reason; }
+
+void HTLoad_setReason(const char *reason) {
+    if (!g_reason[0] && reason) HTBoundedCopy(g_reason, sizeof g_reason, reason);
 }
 
 void HTLoadContext_set(HTLoadContext *context) { g_context = context; }

@@ -222,6 +222,50 @@ void Keys(std::initializer_list<WORD> keys) {
     Wait(300);
 }
 
+bool OpenUrl(const Program &program, HWND frame, const std::string &address) {
+    PostMessageA(frame, WM_COMMAND, 2, 0);
+    Box dialog = WaitForBox(program, "Open URL", 10000, false);
+    if (!dialog.found || WindowText(GetDlgItem(dialog.window, 521)) != "Enter URL") return false;
+    SendMessageA(GetDlgItem(dialog.window, 522), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    PostMessageA(dialog.window, WM_COMMAND, IDOK, 0);
+    return true;
+}
+
+namespace {
+
+INPUT MouseAt(POINT at, DWORD flags, DWORD data = 0) {
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    i.mi.dx = static_cast<LONG>((at.x * 65536LL + w / 2) / w);
+    i.mi.dy = static_cast<LONG>((at.y * 65536LL + h / 2) / h);
+    i.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    i.mi.mouseData = data;
+    return i;
+}
+
+}  // namespace
+
+void Click(POINT at) {
+    INPUT in[3] = {MouseAt(at, 0), MouseAt(at, MOUSEEVENTF_LEFTDOWN), MouseAt(at, MOUSEEVENTF_LEFTUP)};
+    SendInput(1, &in[0], sizeof(INPUT));
+    Wait(100);
+    SendInput(2, &in[1], sizeof(INPUT));
+    Wait(300);
+}
+
+void Wheel(POINT at, int notches) {
+    INPUT move = MouseAt(at, 0);
+    SendInput(1, &move, sizeof(INPUT));
+    Wait(100);
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+        INPUT turn = MouseAt(at, MOUSEEVENTF_WHEEL, static_cast<DWORD>(notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA));
+        SendInput(1, &turn, sizeof(INPUT));
+        Wait(100);
+    }
+    Wait(300);
+}
+
 Image ReadPicture(const std::string &pnm) {
     // "P6" or "P4", width, height, for P6 the maximum value (with "#" comments between them),
     // one white-space byte, then the pixels.
