@@ -205,8 +205,8 @@ TEST_F(FrameTest, WithoutDocumentWindowTheDocumentCommandsAreGrayed) {
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7};
-    const int notBuilt[] = {3, 9, 10, 20, 22, 27};
-    const int available[] = {1, 2, 11, 12, 14, 15, 17, 23, 24, 25, 26};
+    const int notBuilt[] = {9, 10, 20, 22};
+    const int available[] = {1, 2, 3, 11, 12, 14, 15, 17, 23, 24, 25, 26, 27};
     for (int c : needDocument) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : notBuilt) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : available) EXPECT_FALSE(Grayed(menu, c)) << c;
