@@ -282,11 +282,14 @@ TEST_F(Dialogs, AboutLeadsToTheSystemInformationWhichSavesItself) {
     EXPECT_EQ(ok.left, support.left);
     EXPECT_EQ(ok.bottom - ok.top + 12, support.top);
     EXPECT_GT(client.bottom, 100) << "as high as the picture";
+    gui::Wait(1000);
     gui::Screenshot("dialogs-about");
 
     PostMessageA(about, WM_COMMAND, 743, 0);
     HWND info = WaitForDialog(*program_, "Technical Support System Information", nullptr, kLoad);
     ASSERT_NE(nullptr, info);
+    gui::Wait(1000);
+    gui::Screenshot("dialogs-sysinfo");
     EXPECT_EQ("Vorlan Version:", gui::WindowText(GetDlgItem(info, 999)));
     EXPECT_EQ("1.0.0.0 (1.0) (Jul 15 1994)", gui::WindowText(GetDlgItem(info, 993)));
     EXPECT_EQ(0u, gui::WindowText(GetDlgItem(info, 994)).find("Windows NT "));
