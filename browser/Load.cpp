@@ -175,6 +175,7 @@ void HTML_TypedAddress(const char *typed, char *out, size_t size) {
 int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
     if (!window || !anchor || !anchor->address) return LOAD_FAILED;
     HTInterrupted = 0;
+    HTSaveCancelled_reset();
 
     if (flags & LOAD_FORCE_RELOAD) {
         intptr_t tag = 0;
@@ -226,7 +227,8 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
         HTDocument_setTarget(nullptr, nullptr, nullptr);
     }
     if (result == LOAD_FAILED) {
-        ReportFailure(anchor);
+        // Content that was to be saved, where the user cancelled the save dialog, ends quietly.
+        if (!HTSaveCancelled()) ReportFailure(anchor);
         window->loading = 0;
     }
     HTInterrupted = 0;
@@ -235,6 +237,7 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
 
 int Load_Download(const char *address) {
     HTInterrupted = 0;
+    HTSaveCancelled_reset();
     if (!address || !*address) {
         ERR_Report(ERR_NO_URL, nullptr, nullptr);
         return -1;
@@ -267,7 +270,7 @@ int Load_Download(const char *address) {
             HTDocument_setTarget(nullptr, nullptr, nullptr);
         }
     }
-    if (!loaded) ReportFailure(anchor);
+    if (!loaded && !HTSaveCancelled()) ReportFailure(anchor);
     HTInterrupted = 0;
     return loaded ? 0 : -1;
 }

@@ -22,25 +22,41 @@ static_assert(sizeof kRule == TEXT_EXPORT_WIDTH + 1, "a rule is one line of dash
 
 class Writer {
   public:
-    Writer(const char *lineEnd, TextExportWriter write, void *context)
-        : write_(write), context_(context), lineEnd_(lineEnd), lineEndLength_(int32_t(strlen(lineEnd))) {}
+    Writer(const char *lineEnd, TextExportWriter write, void *context, TextExportMark *marks, size_t markCount)
+        : write_(write), context_(context), lineEnd_(lineEnd), lineEndLength_(int32_t(strlen(lineEnd))),
+          marks_(marks), markCount_(markCount) {}
 
     bool ok() const { return ok_; }
     int32_t column() const { return column_; }
 
+    // The text run whose characters the next puts copy (null: none); the marks of a run that
+    // ends without reaching them came out nowhere.
+    void beginRun(int32_t element, const char *text) {
+        element_ = element;
+        run_ = text;
+    }
+    void endRun() {
+        for (; nextMark_ < markCount_ && marks_[nextMark_].element == element_; ++nextMark_)
+            marks_[nextMark_].line = marks_[nextMark_].column = -1;
+        run_ = nullptr;
+    }
+
     // Copies n bytes; the column follows them.
     void put(const char *p, int32_t n) {
+        if (run_) placeMarks(p, n);
         if (n > int32_t(sizeof stage_) - used_) {
             flush();
             if (n >= int32_t(sizeof stage_)) {
                 if (ok_ && write_(context_, p, size_t(n)) != 0) ok_ = false;
                 column_ += n;
+                lineBytes_ += n;
                 return;
             }
         }
         memcpy(stage_ + used_, p, size_t(n));
         used_ += n;
         column_ += n;
+        lineBytes_ += n;
     }
 
     void tab() {
@@ -51,6 +67,8 @@ class Writer {
     void lineEnd() {
         put(lineEnd_, lineEndLength_);
         column_ = 0;
+        lineBytes_ = 0;
+        ++line_;
     }
 
     // Flowing text, broken at spaces so that no line passes the width.
@@ -85,13 +103,31 @@ class Writer {
     }
 
   private:
+    // Marks of the current run whose characters lie among the n at p come out here.
+    void placeMarks(const char *p, int32_t n) {
+        const int32_t from = int32_t(p - run_);
+        for (; nextMark_ < markCount_ && marks_[nextMark_].element == element_ &&
+               marks_[nextMark_].offset >= from && marks_[nextMark_].offset < from + n;
+             ++nextMark_) {
+            marks_[nextMark_].line = line_;
+            marks_[nextMark_].column = lineBytes_ + (marks_[nextMark_].offset - from);
+        }
+    }
+
     TextExportWriter write_;
     void *context_;
     const char *lineEnd_;
     int32_t lineEndLength_;
     bool ok_ = true;
     int32_t column_ = 0;
+    int32_t line_ = 0;
+    int32_t lineBytes_ = 0;  // bytes of the current line so far (a TAB counts here, not in the column)
     int32_t used_ = 0;
+    TextExportMark *marks_;
+    size_t markCount_;
+    size_t nextMark_ = 0;
+    int32_t element_ = -1;
+    const char *run_ = nullptr;
     char stage_[TEXT_EXPORT_PIECE];
 };
 
@@ -103,11 +139,17 @@ int ToBuffer(void *context, const char *bytes, size_t count) {
 
 int TextExport_WritePlainText(const HTDocument *document, const char *lineEnd, TextExportWriter write,
                         void *context) {
+    return TextExport_WriteMarked(document, lineEnd, write, context, nullptr, 0);
+}
+
+int TextExport_WriteMarked(const HTDocument *document, const char *lineEnd, TextExportWriter write, void *context,
+                           TextExportMark *marks, size_t markCount) {
     if (!document || !write) return -1;
+    for (size_t k = 0; k < markCount; ++k) marks[k].line = marks[k].column = -1;
     WaitFrameGuard frame(0, "Formatting plain text");
     WAIT_SetRange(0, 100, 100);
 
-    Writer w(lineEnd ? lineEnd : "\r\n", write, context);
+    Writer w(lineEnd ? lineEnd : "\r\n", write, context, marks, marks ? markCount : 0);
     const StyleSheet *sheet = document->style_sheet;
     bool flows[STYLE_COUNT];
     for (int style = 0; style < STYLE_COUNT; ++style) flows[style] = StyleSheet_flow(sheet, style) != 0;
@@ -119,10 +161,12 @@ int TextExport_WritePlainText(const HTDocument *document, const char *lineEnd, T
         const HTElement &e = document->elements[i];
         switch (e.kind) {
         case ELEMENT_TEXT:
+            w.beginRun(i, HTElement_text(document, &e));
             if (flow(e.style))
                 w.wrap(HTElement_text(document, &e), e.text_length);
             else
                 w.put(HTElement_text(document, &e), e.text_length);
+            w.endRun();
             break;
         case ELEMENT_VSPACE:
             for (int k = 0; k < e.space_count; ++k) w.lineEnd();

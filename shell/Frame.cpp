@@ -8,6 +8,8 @@
 
 #include "App.h"
 #include "BHBar.h"
+#include "DlgAbout.h"
+#include "DlgOpenLocal.h"
 #include "DlgPrompt.h"
 #include "ERR.h"
 #include "HTBounded.h"
@@ -67,6 +69,8 @@ void CloseActive(HWND, int) {
     if (child) SendMessageA(child, WM_CLOSE, 0, 0);
 }
 
+void OpenLocal(HWND frame, int) { DlgOpenLocal_Run(frame); }
+void About(HWND frame, int) { DlgAbout_Run(frame); }
 void CloseAll(HWND, int) { Plan_closeAll(); }
 void Exit(HWND frame, int) { SendMessageA(frame, WM_CLOSE, 0, 0); }
 void ForwardWhenActive(HWND, int command) { ForwardIfActive(command); }
@@ -107,12 +111,11 @@ struct Entry {
     void (*handler)(HWND frame, int command);
 };
 
-// Commands 1..30. The empty entries wait for their modules: Open Local and About (their
-// dialogs).
+// Commands 1..30; every entry is filled.
 const Entry kCommands[CMD_LAST] = {
     {HANDLER, NewWindow},          // 1 New Window
     {HANDLER, OpenUrl},            // 2 Open URL
-    {EMPTY, nullptr},              // 3 Open Local
+    {HANDLER, OpenLocal},          // 3 Open Local
     {FORWARD, nullptr},            // 4 View Source
     {FORWARD, nullptr},            // 5 Save As
     {HANDLER, CloseActive},        // 6 Close
@@ -136,7 +139,7 @@ const Entry kCommands[CMD_LAST] = {
     {HANDLER, Cascade},            // 24 Cascade
     {HANDLER, ArrangeIcons},       // 25 Arrange Icons
     {HANDLER, HelpPage},           // 26 Help Page
-    {EMPTY, nullptr},              // 27 About
+    {HANDLER, About},              // 27 About
     {FORWARD, nullptr},            // 28 Reload
     {FORWARD, nullptr},            // 29 Load Missing Images
     {FORWARD, nullptr},            // 30 Find Again

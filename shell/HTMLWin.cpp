@@ -17,7 +17,10 @@
 #include "App.h"
 #include "BHBar.h"
 #include "ByteBuffer.h"
+#include "DocCommands.h"
 #include "ERR.h"
+#include "Find.h"
+#include "FindDialog.h"
 #include "Frame.h"
 #include "HTAccess.h"
 #include "HTBounded.h"
@@ -669,6 +672,18 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
     case CMD_RELOAD:
         Navigate_Reload(window);
         return;
+    case CMD_VIEW_SOURCE:
+        HTML_ViewSource(window);
+        return;
+    case CMD_SAVE_AS:
+        HTML_SaveAs(window);
+        return;
+    case CMD_FIND:
+        Find_RunDialog(window);
+        return;
+    case CMD_FIND_AGAIN:
+        if (window->document) Find_Again(window);
+        return;
     case CMD_LOAD_MISSING_IMAGES:
         if (HTDocument_loadImages(window, 0)) {
             InvalidateWindow(window);
@@ -686,7 +701,6 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
     // Control identifiers from 8192 on belong to the form controls, which the program does not
     // make yet; nothing sends them.
     if (command >= 8192) return;
-    // View Source, Save As, Find and Find Again wait for their modules.
     NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
 }
 
@@ -708,6 +722,5 @@ void HTML_OnInitMenu(Plan *window, HMENU menu) {
     enable(CMD_SAVE_AS, d && window->document->source && ByteBuffer_length(window->document->source) > 0);
     for (int command : {CMD_PRINT, CMD_VIEW_SOURCE, CMD_ADD_TO_HOTLIST, CMD_CLOSE, CMD_CLOSE_ALL})
         enable(command, true);
-    // Find Again needs a last search text, and there is no Find yet.
-    enable(CMD_FIND_AGAIN, false);
+    enable(CMD_FIND_AGAIN, d && Find_SearchText()[0] != '\0');
 }

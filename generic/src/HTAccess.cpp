@@ -449,10 +449,19 @@ void HTPromptUsernameAndPassword(const char *message, char **username, char **pa
     *password = user ? HTPromptPassword("Password: ") : nullptr;
 }
 
+static int g_saveCancelled = 0;  // see HTSaveCancelled
+
 int HTChooseSaveFile(const char *default_name, const char *title, char *path, size_t size) {
     if (!path || size == 0) return 0;
     path[0] = '\0';
     int chosen = g_ui.choose_save_file(default_name ? default_name : "", title ? title : "", path, size);
     if (chosen) path[size - 1] = '\0';
-    return chosen && path[0] ? 1 : 0;
+    if (!chosen || !path[0]) {
+        g_saveCancelled = 1;
+        return 0;
+    }
+    return 1;
 }
+
+int HTSaveCancelled(void) { return g_saveCancelled; }
+void HTSaveCancelled_reset(void) { g_saveCancelled = 0; }

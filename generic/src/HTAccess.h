@@ -128,3 +128,7 @@ char *HTPrompt(const char *message, const char *deflt);
 char *HTPromptPassword(const char *message);
 void HTPromptUsernameAndPassword(const char *message, char **username, char **password);
 int HTChooseSaveFile(const char *default_name, const char *title, char *path, size_t size);
+// Whether the user cancelled a save-file dialog since the last HTSaveCancelled_reset: a load
+// that failed only because of that ends quietly, the user having chosen so.
+int HTSaveCancelled(void);
+void HTSaveCancelled_reset(void);

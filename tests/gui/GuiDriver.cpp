@@ -67,6 +67,42 @@ BOOL CALLBACK FindChildProc(HWND hwnd, LPARAM lp) {
 
 std::string ArtifactsDir() { return WindowsPath(Env("VORLAN_ARTIFACTS")); }
 
+
+struct DialogSearch {
+    DWORD pid;
+    const char *caption;
+    HWND except, found;
+};
+BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<DialogSearch *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = "", title[256] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (pid == s->pid && hwnd != s->except && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
+        strcmp(title, s->caption) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct FieldSearch {
+    const std::string *want;
+    HWND found;
+};
+BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<FieldSearch *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, "Edit") == 0 && WindowText(hwnd) == *s->want) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 std::string WindowsPath(const std::string &unixPath) {
@@ -162,6 +198,29 @@ int Program::Close(int ms) const {
     if (HWND frame = FindWindowNow("Vorlan_Frame")) PostMessageA(frame, WM_CLOSE, 0, 0);
     return WaitForExit(ms);
 }
+
+// The program's top-level dialog (#32770) titled caption that is not except, waiting at most ms.
+HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms) {
+    DialogSearch s{program.Id(), caption, except, nullptr};
+    DWORD start = GetTickCount();
+    do {
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            Wait(300);  // let it finish setting itself up
+            return s.found;
+        }
+        Wait(30);
+    } while (static_cast<int>(GetTickCount() - start) < ms);
+    return nullptr;
+}
+
+// The save dialog's file name field: the edit control that holds the proposed name.
+HWND FileNameField(HWND dialog, const std::string &proposed) {
+    FieldSearch s{&proposed, nullptr};
+    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 
 Box WaitForBox(const Program &program, const char *caption, int ms, bool close) {
     Box box;

@@ -60,6 +60,11 @@ struct Box {
 // Waits at most ms for a dialog window (#32770) of the program with caption, and reads its
 // message text. With close, the box is then closed with its OK (or Cancel) button.
 Box WaitForBox(const Program &program, const char *caption, int ms, bool close = true);
+// The program's visible top-level dialog (#32770) titled caption that is not except (the
+// question a dialog asks carries its caption too), waiting at most ms; null when none came.
+HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms);
+// The edit control of dialog that holds proposed (a file dialog's name field), or null.
+HWND FileNameField(HWND dialog, const std::string &proposed);
 
 // Opens address through File > Open URL, as a user would type it there; false when the dialog
 // did not appear as it should.

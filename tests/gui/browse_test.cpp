@@ -23,7 +23,9 @@
 #include "GuiDriver.h"
 
 using gui::Box;
+using gui::FileNameField;
 using gui::Program;
+using gui::WaitForDialog;
 
 namespace {
 
@@ -646,63 +648,6 @@ TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
 }
 
 namespace {
-
-struct DialogSearch {
-    DWORD pid;
-    const char *caption;
-    HWND except, found;
-};
-BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM lp) {
-    auto *s = reinterpret_cast<DialogSearch *>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[64] = "", title[256] = "";
-    GetClassNameA(hwnd, cls, sizeof cls);
-    GetWindowTextA(hwnd, title, sizeof title);
-    if (pid == s->pid && hwnd != s->except && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
-        strcmp(title, s->caption) == 0) {
-        s->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The program's top-level dialog (#32770) titled caption that is not except, waiting at most ms.
-HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms) {
-    DialogSearch s{program.Id(), caption, except, nullptr};
-    DWORD start = GetTickCount();
-    do {
-        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&s));
-        if (s.found) {
-            gui::Wait(300);  // let it finish setting itself up
-            return s.found;
-        }
-        gui::Wait(30);
-    } while (static_cast<int>(GetTickCount() - start) < ms);
-    return nullptr;
-}
-
-struct FieldSearch {
-    const std::string *want;
-    HWND found;
-};
-BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
-    auto *s = reinterpret_cast<FieldSearch *>(lp);
-    char cls[64] = "";
-    GetClassNameA(hwnd, cls, sizeof cls);
-    if (strcmp(cls, "Edit") == 0 && gui::WindowText(hwnd) == *s->want) {
-        s->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The save dialog's file name field: the edit control that holds the proposed name.
-HWND FileNameField(HWND dialog, const std::string &proposed) {
-    FieldSearch s{&proposed, nullptr};
-    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
 
 BOOL CALLBACK DescribeControl(HWND hwnd, LPARAM lp) {
     char cls[64] = "";

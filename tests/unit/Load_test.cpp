@@ -397,11 +397,15 @@ TEST_F(LoadTest, ContentWithoutAPresenterIsSavedInsteadOfShown) {
     EXPECT_TRUE(CacheKeys().empty());
     EXPECT_TRUE(errors.texts().empty());
 
-    // Cancelled, nothing is saved and the load fails.
+    // Cancelled, nothing is saved and the load fails without a message: the user chose so.
     g_saveTo.clear();
     EXPECT_EQ(LOAD_FAILED, Load("http://h/dir/other.bin", {binary}));
-    EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/dir/other.bin' failed.\nsorry, can't convert"},
-              errors.texts());
+    EXPECT_TRUE(errors.texts().empty());
+    // A load that fails after an earlier cancel still says so.
+    Reply failing;
+    failing.noStack = true;
+    EXPECT_EQ(LOAD_FAILED, Load("http://h/dir/broken", {failing}));
+    EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/dir/broken' failed."}, errors.texts());
 }
 
 TEST_F(LoadTest, ADownloadSavesAnyContentAsItArrives) {
@@ -420,8 +424,7 @@ TEST_F(LoadTest, ADownloadSavesAnyContentAsItArrives) {
     EXPECT_EQ(-1, Load_Download(""));
     g_saveTo.clear();
     EXPECT_EQ(-1, Load_Download("http://h/x.html"));
-    EXPECT_EQ((std::vector<std::string>{"No URL was specified.", "The attempt to load 'http://h/x.html' failed.\nsorry, can't convert"}),
-              errors.texts());
+    EXPECT_EQ(std::vector<std::string>{"No URL was specified."}, errors.texts()) << "a cancelled download is quiet";
 }
 
 TEST_F(LoadTest, APasswordInTheAddressIsMaskedInProgressAndReports) {

@@ -15,6 +15,7 @@
 #include "BHBar.h"
 #include "DlgPrompt.h"
 #include "ERR.h"
+#include "Find.h"
 #include "Frame.h"
 #include "HTMLWin.h"
 #include "LayoutWin.h"
@@ -127,6 +128,9 @@ TEST_F(DocWinTest, TheMenuFollowsTheDocumentTheHistoryAndTheFocus) {
     };
     SetFocus(window);
     check({{13, 28, 5, 8, 4, 21, 16, 6, 7}, {12, 14, 15, 18, 19, 29, 30}}, "one page");
+    // Find Again waits for a search text, which every window shares.
+    Find_SetSearch("page", 0);
+    check({{30}, {}}, "a search text");
 
     ASSERT_EQ(0, HTML_OpenAddress(("file:///" + Page("b.htm")).c_str()));
     SetFocus(window);
@@ -149,7 +153,8 @@ TEST_F(DocWinTest, TheMenuFollowsTheDocumentTheHistoryAndTheFocus) {
     EXPECT_EQ(nullptr, plan->document);
     GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ("Untitled", title);
-    check({{8, 4, 21, 6, 7}, {13, 28, 5, 16, 12, 14, 15}}, "no document");
+    check({{8, 4, 21, 6, 7}, {13, 28, 5, 16, 30, 12, 14, 15}}, "no document");
+    Find_SetSearch("", 0);
     g_boxes.clear();
     SendMessageA(window, WM_COMMAND, CMD_PRINT, 0);
     EXPECT_TRUE(g_boxes.empty()) << "Print without a document does nothing";

@@ -206,10 +206,8 @@ TEST_F(FrameTest, WithoutDocumentWindowTheDocumentCommandsAreGrayed) {
     SendMessageA(frame_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     // Cut, Paste and Clear too: with no window there is no field to edit.
     const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7, 12, 14, 15};
-    const int notBuilt[] = {3, 27};
-    const int available[] = {1, 2, 9, 10, 11, 17, 20, 22, 23, 24, 25, 26};
+    const int available[] = {1, 2, 3, 9, 10, 11, 17, 20, 22, 23, 24, 25, 26, 27};
     for (int c : needDocument) EXPECT_TRUE(Grayed(menu, c)) << c;
-    for (int c : notBuilt) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : available) EXPECT_FALSE(Grayed(menu, c)) << c;
 
     // With a document window active, the menu state is that window's to decide.
@@ -226,7 +224,6 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
         {5, "Error!|ERROR. (0x00000000 - 0xffff)\nCC_Forward: unable to forward message 0x5.\n"},
         {18, nullptr},  // Back checks for a window itself
         {13, nullptr},
-        {3, "Error!|ERROR. (0x00000000 - 0xff00)\nFeature not implemented [CC_OnCommand][0x3]."},
         // New Window opens the start address, here the program directory itself: the load
         // fails and the window closes again.
         {1, "Vorlan|The attempt to load 'file:////' failed.\ncan't access requested file"},
