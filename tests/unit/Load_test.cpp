@@ -405,7 +405,7 @@ TEST_F(LoadTest, ContentWithoutAPresenterIsSavedInsteadOfShown) {
     Reply failing;
     failing.noStack = true;
     EXPECT_EQ(LOAD_FAILED, Load("http://h/dir/broken", {failing}));
-    EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/dir/broken' failed."}, errors.texts());
+    EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/dir/broken' failed.\nnot found"}, errors.texts());
 }
 
 TEST_F(LoadTest, ADownloadSavesAnyContentAsItArrives) {

@@ -124,8 +124,8 @@ std::string WithCrLf(const std::string &text) {
     return out;
 }
 
-std::string FailedMessage(const std::string &address) {
-    return "The attempt to load '" + address + "' failed.\n";
+std::string FailedMessage(const std::string &address, const std::string &reason = "") {
+    return "The attempt to load '" + address + "' failed.\n" + (reason.empty() ? "" : reason + "\n");
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ TEST_F(PxdumpTest, LocalFilesAreNamedInEveryWayTheLibraryReads) {
         Run r = run({name});
         EXPECT_EQ(1, r.status) << name;
         EXPECT_EQ("", r.out) << name;
-        EXPECT_EQ(FailedMessage(name), r.err) << name;
+        EXPECT_EQ(FailedMessage(name, "can't access requested file"), r.err) << name;
     }
 }
 
