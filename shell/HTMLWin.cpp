@@ -18,6 +18,8 @@
 #include "BHBar.h"
 #include "ByteBuffer.h"
 #include "ERR.h"
+#include "FormSubmit.h"
+#include "FormsWin.h"
 #include "Frame.h"
 #include "HTAccess.h"
 #include "HTBounded.h"
@@ -156,8 +158,8 @@ void OnLeftButtonUp(Plan *plan, LPARAM lp) {
     if (i < 0) return;
     const HTElement &e = d->elements[i];
     if (e.kind == ELEMENT_IMAGE_BUTTON) {
-        // Submitting a form belongs to the forms code, which is not part of the program yet.
-        ERR_Internal(0, 65280, "HTML_OnLButtonUp", static_cast<unsigned>(e.kind));
+        const HTPoint point = {static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)};
+        HTDocument_submitForm(plan, i, &point);
         return;
     }
     std::string href = HrefOf(d, i);
@@ -566,8 +568,6 @@ void HTML_ScrollIntoView(Plan *window, int32_t element) {
 }
 
 void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) {
-    (void)control;
-    (void)notification;
     HWND hwnd = WindowOf(window);
     HWND focus = nullptr;
     bool toolbar = FocusInToolbar(&focus);
@@ -609,9 +609,11 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
         if (window->document) NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
         return;
     }
-    // Control identifiers from 8192 on belong to the form controls, which the program does not
-    // make yet; nothing sends them.
-    if (command >= 8192) return;
+    // Control identifiers from 8192 on belong to the form controls.
+    if (command >= 8192) {
+        FormsWin_OnCommand(window, control, notification);
+        return;
+    }
     // View Source, Save As, Find and Find Again wait for their modules.
     NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
 }

@@ -1,6 +1,6 @@
 // pxdump.cpp — loads one address with the browser's own library and prints the document as
-// plain text (the text Copy puts on the clipboard, in UTF-8), its page source, or saves the
-// content to a file.
+// plain text (the text Copy puts on the clipboard, with its form fields written as text, in
+// UTF-8), its page source, or saves the content to a file.
 //
 //   pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS
 //
@@ -342,7 +342,7 @@ int Print(HTDocument *document, const Options &o) {
         }
         ok = WriteLines(ByteBuffer_data(document->source), size_t(ByteBuffer_length(document->source)), o.crlf);
     } else {
-        ok = TextExport_WritePlainText(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
+        ok = TextExport_WriteWithFields(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
     }
     if (fflush(stdout) != 0 || !ok) {
         fprintf(stderr, "pxdump: cannot write the output\n");
