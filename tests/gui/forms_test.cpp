@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,12 @@ const char kSettings[] =
 
 const int kLoad = 20000;
 
-// The document window's controls, in the order the page made them.
+// The document window's controls in document order, which is the order of their identifiers.
 std::vector<HWND> Controls(HWND doc) {
     std::vector<HWND> found;
     for (HWND c = GetWindow(doc, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) found.push_back(c);
-    // Children come newest first.
-    return std::vector<HWND>(found.rbegin(), found.rend());
+    std::sort(found.begin(), found.end(), [](HWND a, HWND b) { return GetDlgCtrlID(a) < GetDlgCtrlID(b); });
+    return found;
 }
 
 std::string ClassOf(HWND hwnd) {
@@ -182,14 +183,23 @@ TEST_F(Forms, LiveEnterSendsTheSearchableIndexAndAnImageButtonItsClickPoint) {
     doc = gui::WaitForDocument(frame, "Fields", kLoad);
     ASSERT_NE(nullptr, doc);
     gui::Wait(400);
-    gui::Screenshot("forms-fields");
+    // The image button is framed in the link colour, like a linked picture.
+    gui::Image shot = gui::Screenshot("forms-fields");
+    RECT page, box = {100000, 100000, -1, -1};
+    GetWindowRect(doc, &page);
+    for (int y = page.top; shot.Valid() && y < page.bottom - 20; ++y)
+        for (int x = page.left; x < page.right - 20; ++x)
+            if (shot.At(x, y) == RGB(0, 0, 255)) {
+                box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    ASSERT_GT(box.right, box.left);
     c = Controls(doc);
     ASSERT_FALSE(c.empty());
-    HWND medium = c.back();
-    EXPECT_EQ("Button", ClassOf(medium));
-    RECT r;
-    GetWindowRect(medium, &r);
-    POINT at = {r.right + 16, r.bottom - 2};
+    RECT radio;
+    GetWindowRect(c.back(), &radio);
+    EXPECT_GT(box.left, radio.right) << "after the last radio button";
+    POINT at = {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
     ScreenToClient(doc, &at);
     PostMessageA(doc, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Echo", kLoad));
