@@ -147,6 +147,19 @@ TEST_F(Forms, LiveTypingTabEscAndTheButtonsPostTheFormAndBackKeepsWhatWasTyped) 
     gui::Wait(400);
     EXPECT_EQ("", gui::WindowText(c[0]));
     EXPECT_EQ(BST_CHECKED, SendMessageA(c[2], BM_GETCHECK, 0, 0));
+
+    // Enter in the text area breaks the line; on the submit button it sends the form.
+    ASSERT_TRUE(gui::BringToFront(frame));
+    Click(c[1]);
+    gui::Keys({VK_CONTROL, VK_HOME});
+    gui::Keys({VK_RETURN});
+    EXPECT_EQ("\r\nfirst\r\nsecond", gui::WindowText(c[1]));
+    gui::Keys({VK_TAB});
+    gui::Keys({VK_TAB});
+    ASSERT_EQ(c[3], Focus(doc));
+    gui::Keys({VK_RETURN});
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Echo", kLoad));
+    EXPECT_NE(std::string::npos, LastSeen().find("\"body\": \"w=&notes=%0d%0afirst%0d%0asecond&agree=on\"")) << LastSeen();
     EXPECT_EQ(0, program.Close());
 }
 
