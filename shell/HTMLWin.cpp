@@ -316,6 +316,13 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (plan) HTML_OnCommand(plan, LOWORD(wp), reinterpret_cast<HWND>(lp), HIWORD(wp));
         return 0;
+    case WM_CTLCOLORSTATIC: {
+        // Check boxes and radio buttons of forms stand on the page's own background.
+        const bool grey = gPrefs.greyBackground;
+        SetBkColor(reinterpret_cast<HDC>(wp), grey ? RGB(192, 192, 192) : GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(grey ? static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH))
+                                              : GetSysColorBrush(COLOR_WINDOW));
+    }
     case WM_VSCROLL:
     case WM_HSCROLL:
         if (plan) {

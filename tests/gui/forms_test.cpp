@@ -222,3 +222,46 @@ TEST_F(Forms, LiveEnterSendsTheSearchableIndexAndAnImageButtonItsClickPoint) {
     EXPECT_NE(std::string::npos, seen.find("&map.y=")) << seen;
     EXPECT_EQ(0, program.Close());
 }
+
+TEST_F(Forms, LiveTabScrollsTheNextFieldIntoViewAndTheControlsMoveWithThePage) {
+    std::string dir = gui::MakeProgramDir("forms-long", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/forms/long.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    HWND doc = gui::WaitForDocument(frame, "Long form", kLoad);
+    ASSERT_NE(nullptr, doc);
+    gui::Wait(400);
+    std::vector<HWND> c = Controls(doc);
+    ASSERT_EQ(2u, c.size());
+    RECT client, top, bottom;
+    GetClientRect(doc, &client);
+    MapWindowPoints(doc, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    GetWindowRect(c[0], &top);
+    GetWindowRect(c[1], &bottom);
+    EXPECT_LT(top.bottom, client.bottom);
+    EXPECT_GT(bottom.top, client.bottom) << "below the window at first";
+
+    ASSERT_TRUE(gui::BringToFront(frame));
+    Click(c[0]);
+    gui::Keys({VK_TAB});
+    ASSERT_EQ(c[1], Focus(doc));
+    RECT topNow, bottomNow;
+    GetWindowRect(c[0], &topNow);
+    GetWindowRect(c[1], &bottomNow);
+    EXPECT_GE(bottomNow.top, client.top);
+    EXPECT_LE(bottomNow.bottom, client.bottom) << "scrolled into view";
+    EXPECT_EQ(bottom.top - bottomNow.top, top.top - topNow.top) << "both moved with the page";
+    gui::Screenshot("forms-long-scrolled");
+
+    // A narrower window lays the page out again and the fields follow.
+    SetWindowPos(frame, HWND_TOP, 0, 0, 400, 600, SWP_SHOWWINDOW);
+    gui::Wait(600);
+    RECT after;
+    GetWindowRect(c[0], &after);
+    EXPECT_TRUE(IsWindow(c[0]));
+    GetClientRect(doc, &client);
+    MapWindowPoints(doc, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    EXPECT_LT(after.left, client.right);
+    EXPECT_EQ(0, program.Close());
+}
