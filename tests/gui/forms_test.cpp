@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,20 +72,28 @@ class Forms : public ::testing::Test {
         size_t start = log.rfind('\n', end);
         return log.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
     }
+    // Starts the program in a program directory of its own on the page path and waits for its
+    // document window titled title, the frame 800 × 600 pixels.
+    void Start(const char *name, const std::string &path, const char *title) {
+        program_.reset(new Program(gui::MakeProgramDir(name, kSettings), "-nosplash " + peers_.Nginx(path)));
+        frame_ = program_->Frame();
+        ASSERT_NE(nullptr, frame_);
+        SetWindowPos(frame_, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+        doc_ = gui::WaitForDocument(frame_, title, kLoad);
+        ASSERT_NE(nullptr, doc_);
+        gui::Wait(400);
+    }
     gui::Peers peers_;
+    std::unique_ptr<Program> program_;
+    HWND frame_ = nullptr, doc_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(Forms, LiveTypingTabEscAndTheButtonsPostTheFormAndBackKeepsWhatWasTyped) {
-    std::string dir = gui::MakeProgramDir("forms-post", kSettings);
-    Program program(dir, "-nosplash " + peers_.Nginx("/forms/post.html"));
-    HWND frame = program.Frame();
-    ASSERT_NE(nullptr, frame);
-    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
-    HWND doc = gui::WaitForDocument(frame, "Post", kLoad);
-    ASSERT_NE(nullptr, doc);
-    gui::Wait(400);
+    ASSERT_NO_FATAL_FAILURE(Start("forms-post", "/forms/post.html", "Post"));
+    const Program &program = *program_;
+    HWND frame = frame_, doc = doc_;
     std::vector<HWND> c = Controls(doc);
     ASSERT_EQ(5u, c.size());
     const std::vector<std::string> classes = {"Edit", "Edit", "Button", "Button", "Button"};
@@ -164,14 +173,9 @@ TEST_F(Forms, LiveTypingTabEscAndTheButtonsPostTheFormAndBackKeepsWhatWasTyped) 
 }
 
 TEST_F(Forms, LiveEnterSendsTheSearchableIndexAndAnImageButtonItsClickPoint) {
-    std::string dir = gui::MakeProgramDir("forms-index", kSettings);
-    Program program(dir, "-nosplash " + peers_.Nginx("/forms/search.html"));
-    HWND frame = program.Frame();
-    ASSERT_NE(nullptr, frame);
-    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
-    HWND doc = gui::WaitForDocument(frame, "Search", kLoad);
-    ASSERT_NE(nullptr, doc);
-    gui::Wait(400);
+    ASSERT_NO_FATAL_FAILURE(Start("forms-index", "/forms/search.html", "Search"));
+    const Program &program = *program_;
+    HWND frame = frame_, doc = doc_;
     std::vector<HWND> c = Controls(doc);
     ASSERT_EQ(1u, c.size());
     gui::Screenshot("forms-index");
@@ -224,14 +228,9 @@ TEST_F(Forms, LiveEnterSendsTheSearchableIndexAndAnImageButtonItsClickPoint) {
 }
 
 TEST_F(Forms, LiveTabScrollsTheNextFieldIntoViewAndTheControlsMoveWithThePage) {
-    std::string dir = gui::MakeProgramDir("forms-long", kSettings);
-    Program program(dir, "-nosplash " + peers_.Nginx("/forms/long.html"));
-    HWND frame = program.Frame();
-    ASSERT_NE(nullptr, frame);
-    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
-    HWND doc = gui::WaitForDocument(frame, "Long form", kLoad);
-    ASSERT_NE(nullptr, doc);
-    gui::Wait(400);
+    ASSERT_NO_FATAL_FAILURE(Start("forms-long", "/forms/long.html", "Long form"));
+    const Program &program = *program_;
+    HWND frame = frame_, doc = doc_;
     std::vector<HWND> c = Controls(doc);
     ASSERT_EQ(2u, c.size());
     RECT client, top, bottom;

@@ -204,6 +204,20 @@ TEST_F(FormSubmitLiveTest, LivePostSendsTheBodyWithItsTypeAndExactLength) {
     EXPECT_EQ("", s.length);
 }
 
+TEST_F(FormSubmitLiveTest, LiveAFailedPostLeavesNoBodyBehind) {
+    ASSERT_NE(nullptr, Open("/forms/dead.html"));
+    {
+        ErrRecorder errors;
+        EXPECT_EQ(-1, HTDocument_submitForm(plan_, Find(ELEMENT_SUBMIT), nullptr));
+        EXPECT_FALSE(errors.texts().empty());
+    }
+    EXPECT_EQ(nullptr, plan_->post_request->post_content_type);
+    EXPECT_EQ(Address("/forms/dead.html"), plan_->document->anchor->address) << "the form stays";
+    EXPECT_EQ(0, HTML_LoadAddress(plan_, Address("/cgi-bin/echo.cgi?next").c_str(), 1, 0, 1, 0));
+    EXPECT_EQ("GET", Last().method);
+    EXPECT_EQ("", Last().body);
+}
+
 TEST_F(FormSubmitLiveTest, LiveRadioGroupsTabOrderAndAnImageButtonsClickPoint) {
     HTDocument *d = Open("/forms/fields.html");
     ASSERT_NE(nullptr, d);
