@@ -9,9 +9,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <string>
 
 #include "ByteBuffer.h"
 #include "HTDocument.h"
+#include "HTForm.h"
 #include "StyleSheet.h"
 #include "WAIT.h"
 
@@ -131,19 +135,84 @@ class Writer {
     char stage_[TEXT_EXPORT_PIECE];
 };
 
+// A field's initial text padded with "_" to its columns, between brackets.
+std::string Boxed(const char *text, size_t n, int32_t columns, bool hidden) {
+    std::string s = "[";
+    s += hidden ? std::string(n, '*') : std::string(text, n);
+    if (columns > 0 && n < size_t(columns)) s.append(size_t(columns) - n, '_');
+    return s + "]";
+}
+
+// The lines of a text area: its text cut at CR LF (or a lone CR or LF), at least rows of them.
+std::vector<std::string> AreaLines(const char *text, size_t n, int32_t columns, int32_t rows) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t k = 0; k <= n; ++k) {
+        if (k < n && text[k] != '\r' && text[k] != '\n') continue;
+        lines.push_back(Boxed(text + start, k - start, columns, false));
+        if (k + 1 < n && text[k] == '\r' && text[k + 1] == '\n') ++k;
+        start = k + 1;
+    }
+    if (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) lines.pop_back();  // no empty last line
+    while (lines.size() < size_t(rows > 0 ? rows : 1)) lines.push_back(Boxed("", 0, columns, false));
+    return lines;
+}
+
+// How a field reads as text; empty for fields that show nothing (hidden fields).
+std::vector<std::string> FieldText(const HTDocument *d, const HTElement &e) {
+    const FormControl *c = e.control;
+    if (!c) return {};
+    const char *value = d->text + c->value_offset;
+    auto option = [&](const FormOption &o) { return std::string(d->text + o.label_offset, o.label_length); };
+    switch (e.kind) {
+    case ELEMENT_TEXT_FIELD:
+    case ELEMENT_PASSWORD:
+        if (e.kind == ELEMENT_TEXT_FIELD && c->multi_line)
+            return AreaLines(value, c->value_length, c->columns, c->rows);
+        return {Boxed(value, c->value_length, c->columns, e.kind == ELEMENT_PASSWORD)};
+    case ELEMENT_TEXTAREA:
+        return AreaLines(value, c->value_length, c->columns, c->rows);
+    case ELEMENT_CHECKBOX:
+        return {c->initial_check ? "[X]" : "[ ]"};
+    case ELEMENT_RADIO:
+        return {c->initial_check ? "(*)" : "( )"};
+    case ELEMENT_SUBMIT:
+    case ELEMENT_RESET:
+        return {"[" + std::string(d->text + c->caption_offset, c->caption_length) + "]"};
+    case ELEMENT_IMAGE_BUTTON:
+        return {"[Submit form]"};
+    case ELEMENT_DROPDOWN:
+    case ELEMENT_LISTBOX:
+    case ELEMENT_MULTI_LISTBOX: {
+        std::string shown;
+        int32_t last = -1;  // a single list shows the last option marked, as its control does
+        for (int32_t k = 0; k < c->option_count; ++k) {
+            if (!c->options[k].selected) continue;
+            if (e.kind != ELEMENT_MULTI_LISTBOX) {
+                last = k;
+                continue;
+            }
+            if (!shown.empty()) shown += ", ";
+            shown += option(c->options[k]);
+        }
+        if (last >= 0) shown = option(c->options[last]);
+        return {"[" + shown + "]"};
+    }
+    default:
+        return {};
+    }
+}
+
 int ToBuffer(void *context, const char *bytes, size_t count) {
     return ByteBuffer_write(static_cast<ByteBuffer *>(context), bytes, int32_t(count));
 }
 
 }  // namespace
 
-int TextExport_WritePlainText(const HTDocument *document, const char *lineEnd, TextExportWriter write,
-                        void *context) {
-    return TextExport_WriteMarked(document, lineEnd, write, context, nullptr, 0);
-}
+namespace {
 
-int TextExport_WriteMarked(const HTDocument *document, const char *lineEnd, TextExportWriter write, void *context,
-                           TextExportMark *marks, size_t markCount) {
+int Export(const HTDocument *document, const char *lineEnd, TextExportWriter write, void *context, bool fields,
+           TextExportMark *marks, size_t markCount) {
     if (!document || !write) return -1;
     for (size_t k = 0; k < markCount; ++k) marks[k].line = marks[k].column = -1;
     WaitFrameGuard frame(0, "Formatting plain text");
@@ -157,8 +226,15 @@ int TextExport_WriteMarked(const HTDocument *document, const char *lineEnd, Text
     int64_t count = document->count;
     int64_t number = 0;
     int64_t nextPercentAt = 0;  // the element number from which the percentage is higher
+    bool spaceAfterField = false;  // the last thing written on the line was a field
     for (int32_t i = count > 0 ? 0 : -1; i >= 0 && w.ok(); i = document->elements[i].next) {
         const HTElement &e = document->elements[i];
+        // A field stands apart from the text and the fields beside it by one space.
+        if (e.kind == ELEMENT_TEXT && spaceAfterField && e.text_length > 0 && HTElement_text(document, &e)[0] != ' ' &&
+            w.column() > 0)
+            w.put(" ", 1);
+        if (e.kind == ELEMENT_TEXT || e.kind == ELEMENT_VSPACE || e.kind == ELEMENT_RULE || e.kind == ELEMENT_BREAK)
+            spaceAfterField = false;
         switch (e.kind) {
         case ELEMENT_TEXT:
             w.beginRun(i, HTElement_text(document, &e));
@@ -183,6 +259,20 @@ int TextExport_WriteMarked(const HTDocument *document, const char *lineEnd, Text
             w.tab();
             break;
         default:
+            if (!fields) break;
+            {
+                std::vector<std::string> lines = FieldText(document, e);
+                if (lines.empty()) break;
+                if (spaceAfterField && w.column() > 0) w.put(" ", 1);
+                for (size_t k = 0; k < lines.size(); ++k) {
+                    const int32_t n = int32_t(lines[k].size());
+                    if (k > 0 || (w.column() > 0 && w.column() + n > TEXT_EXPORT_WIDTH)) w.lineEnd();
+                    w.put(lines[k].data(), n);
+                }
+                // What follows a field of several lines starts a line of its own.
+                if (lines.size() > 1) w.lineEnd();
+                spaceAfterField = lines.size() == 1;
+            }
             break;
         }
         // The gauge moves in whole percents; between them every 4096 elements keep it alive.
@@ -195,6 +285,23 @@ int TextExport_WriteMarked(const HTDocument *document, const char *lineEnd, Text
     }
     w.flush();
     return w.ok() ? 0 : -1;
+}
+
+}  // namespace
+
+int TextExport_WritePlainText(const HTDocument *document, const char *lineEnd, TextExportWriter write,
+                              void *context) {
+    return Export(document, lineEnd, write, context, false, nullptr, 0);
+}
+
+int TextExport_WriteMarked(const HTDocument *document, const char *lineEnd, TextExportWriter write, void *context,
+                           TextExportMark *marks, size_t markCount) {
+    return Export(document, lineEnd, write, context, false, marks, markCount);
+}
+
+int TextExport_WriteWithFields(const HTDocument *document, const char *lineEnd, TextExportWriter write,
+                               void *context) {
+    return Export(document, lineEnd, write, context, true, nullptr, 0);
 }
 
 ByteBuffer *HTML_ExportPlainText(const HTDocument *document) {

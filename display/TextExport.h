@@ -40,3 +40,12 @@ struct TextExportMark {
 // as Find_SelectNext finds matches in turn).
 int TextExport_WriteMarked(const HTDocument *document, const char *lineEnd, TextExportWriter write, void *context,
                            TextExportMark *marks, size_t count);
+
+// The same, with every visible form field written where it stands, as a text terminal shows
+// it, from the field's initial value: a text or password field "[value____]" filled with "_"
+// to its columns (a password's characters as "*"), a text area one such line per row, a check
+// box "[X]" or "[ ]", a radio button "(*)" or "( )", a list "[label]" (a multiple list its
+// selected labels joined by ", "), a submit or reset button "[caption]", an image button
+// "[Submit form]". A field that would pass the width starts a new line. pxdump prints this.
+int TextExport_WriteWithFields(const HTDocument *document, const char *lineEnd, TextExportWriter write,
+                               void *context);

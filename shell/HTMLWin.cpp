@@ -21,6 +21,8 @@
 #include "ERR.h"
 #include "Find.h"
 #include "FindDialog.h"
+#include "FormSubmit.h"
+#include "FormsWin.h"
 #include "Frame.h"
 #include "HTAccess.h"
 #include "HTBounded.h"
@@ -199,8 +201,8 @@ void OnLeftButtonUp(Plan *plan, LPARAM lp) {
     if (i < 0) return;
     const HTElement &e = d->elements[i];
     if (e.kind == ELEMENT_IMAGE_BUTTON) {
-        // Submitting a form belongs to the forms code, which is not part of the program yet.
-        ERR_Internal(0, 65280, "HTML_OnLButtonUp", static_cast<unsigned>(e.kind));
+        const HTPoint point = {static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)};
+        HTDocument_submitForm(plan, i, &point);
         return;
     }
     std::string href = HrefOf(d, i);
@@ -358,6 +360,13 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (plan) HTML_OnCommand(plan, LOWORD(wp), reinterpret_cast<HWND>(lp), HIWORD(wp));
         return 0;
+    case WM_CTLCOLORSTATIC: {
+        // Check boxes and radio buttons of forms stand on the page's own background.
+        const bool grey = gPrefs.greyBackground;
+        SetBkColor(reinterpret_cast<HDC>(wp), grey ? RGB(192, 192, 192) : GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(grey ? static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH))
+                                              : GetSysColorBrush(COLOR_WINDOW));
+    }
     case WM_VSCROLL:
     case WM_HSCROLL:
         if (plan) {
@@ -643,8 +652,6 @@ void HTML_ScrollIntoView(Plan *window, int32_t element) {
 }
 
 void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) {
-    (void)control;
-    (void)notification;
     HWND hwnd = WindowOf(window);
     HWND focus = nullptr;
     bool toolbar = FocusInToolbar(&focus);
@@ -698,9 +705,11 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
         if (window->document) Print_RunJob(window);
         return;
     }
-    // Control identifiers from 8192 on belong to the form controls, which the program does not
-    // make yet; nothing sends them.
-    if (command >= 8192) return;
+    // Control identifiers from 8192 on belong to the form controls.
+    if (command >= 8192) {
+        FormsWin_OnCommand(window, control, notification);
+        return;
+    }
     NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
 }
 

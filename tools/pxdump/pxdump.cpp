@@ -1,7 +1,7 @@
 // pxdump.cpp — loads one address with the browser's own library and prints the document as
-// plain text (the text Copy puts on the clipboard, in UTF-8), its page source, the lines where
-// a text is found, or saves the content to a file; or prints the browser's hotlist or global
-// history.
+// plain text (the text Copy puts on the clipboard, with its form fields written as text, in
+// UTF-8), its page source, the lines where a text is found, or saves the content to a file; or
+// prints the browser's hotlist or global history.
 //
 //   pxdump [-crlf] [-source | -find TEXT [-case]] [-local] [-ini FILE] [-o FILE] ADDRESS
 //   pxdump [-crlf] [-ini FILE] -hotlist|-history [FILE]
@@ -451,7 +451,7 @@ int Print(HTDocument *document, const Options &o) {
         }
         ok = WriteLines(ByteBuffer_data(document->source), size_t(ByteBuffer_length(document->source)), o.crlf);
     } else {
-        ok = TextExport_WritePlainText(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
+        ok = TextExport_WriteWithFields(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
     }
     if (fflush(stdout) != 0 || !ok) {
         fprintf(stderr, "pxdump: cannot write the output\n");
