@@ -27,9 +27,9 @@ build() {  # build PRESET
   return 1
 }
 
-run_ctest() {  # run_ctest PRESET
+run_ctest() {  # run_ctest PRESET [JOBS]
   local out=$log/ctest-$1.log
-  ctest --preset "$1" -j "$jobs" --timeout 600 2>&1 | tee "$out"
+  ctest --preset "$1" -j "${2:-$jobs}" --timeout 600 2>&1 | tee "$out"
   local line
   line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1)
   if [ -z "$line" ]; then
@@ -45,7 +45,9 @@ run_ctest() {  # run_ctest PRESET
 }
 
 build native && run_ctest native
-build win64 && run_ctest win64
+# The Wine tests one at a time: the in-process window tests raise windows on the same desktop the
+# program-driving tests type and click into, and a busy machine makes their page waits miss.
+build win64 && run_ctest win64 1
 build win32
 
 echo "$passed passed, $failed failed"
