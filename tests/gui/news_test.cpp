@@ -18,7 +18,7 @@ using gui::Program;
 
 namespace {
 
-const int kLoad = 60000;  // ms a page may take to show (the group list is long)
+const int kLoad = 20000;  // ms a page may take to show
 
 std::string Settings() {
     return "[Main]\r\n"
