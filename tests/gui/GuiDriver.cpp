@@ -125,6 +125,10 @@ std::string MakeProgramDir(const std::string &name, const char *ini) {
     std::string dir = root + "\\" + name;
     CreateDirectoryA(dir.c_str(), nullptr);
     DeleteFileA((dir + "\\pxvorlan.ini").c_str());
+    // Each run starts with no history: links visited by an earlier run would be drawn in the
+    // visited colour, and tests find links by the colour of a link not yet followed.
+    DeleteFileA((dir + "\\globhist.htm").c_str());
+    DeleteFileA((dir + "\\hotlist.htm").c_str());
     CopyFileA(WindowsPath(Env("VORLAN_PXVORLAN")).c_str(), (dir + "\\pxvorlan.exe").c_str(), FALSE);
     // The start pages, as the program directory ships them.
     std::string pages = WindowsPath(Env("VORLAN_PXINIT"));
