@@ -15,7 +15,8 @@ has a timeout, every loop is bounded, and the process ends by itself after --lif
   /trickle?n=N&ms=M   200 text/plain announced as N bytes, sent one byte every M ms (N <= 10000,
                       M <= 1000); stops when the client goes
   /trickle-page?lines=N&ms=M
-                      200 text/html titled "Trickle": a heading, then N numbered lines (N <= 400),
+                      200 text/html titled "Trickle": a heading, then N numbered lines (N <= 400)
+                      with a form's text field after the fourth,
                       one every M ms (M <= 1000; 0: the whole page at once); stops when the
                       client goes
   /silent?ms=M        accepts, reads the request, sends nothing for M ms (<= 30000), closes
@@ -125,6 +126,8 @@ class Handler(socketserver.BaseRequestHandler):
                     time.sleep(ms / 1000.0)
                 sock.sendall(b"<b>%03d</b> Line %d of a page that arrives a line at a time.<br>\n"
                              % (i, i))
+                if i == 3:
+                    sock.sendall(b"<form action=/echo>A field: <input name=q value=typed></form>\n")
         elif path.startswith("/trickle"):
             n = number(q, "n", 100, 10000)
             ms = number(q, "ms", 50, 1000)
