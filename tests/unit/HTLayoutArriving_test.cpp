@@ -253,7 +253,9 @@ TEST_F(ArrivingTest, TheWindowKeepsItsPageUntilTheNewOneFillsItOrHasKeptThePerso
         EXPECT_EQ(c.shown, HTLayout_showsArrived(d) != 0) << c.what;
         const bool invalidated = std::find(calls().begin(), calls().end(), "invalidate") != calls().end();
         EXPECT_EQ(c.shown, invalidated) << c.what;
-        if (!c.shown) EXPECT_TRUE(calls().empty()) << c.what << ": the old page's scroll bars stay";
+        if (!c.shown) {
+            EXPECT_TRUE(calls().empty()) << c.what << ": the old page's scroll bars stay";
+        }
         HTDocument_endAppend(h);
         HTDocument_setTarget(nullptr, nullptr, nullptr);
     }
