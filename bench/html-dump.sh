@@ -78,8 +78,8 @@ peers = [name for name, _ in programs if name != "pxdump"]
 fastest = min(peers, key=lambda n: results[n][0])
 leanest = min(peers, key=lambda n: results[n][1])
 speedup = results[fastest][0] / mine
-print("fastest peer: %s, %.1fx pxdump's time (goal 10x, at least 5x): %s"
-      % (fastest, speedup, "met" if speedup >= 10 else "5x met" if speedup >= 5 else "NOT met"))
+print("fastest peer: %s, %.1fx pxdump's time (goal: at least 10x): %s"
+      % (fastest, speedup, "met" if speedup >= 10 else "NOT met"))
 print("leanest peer: %s at %.1f MB; pxdump %.1f MB: %s"
       % (leanest, results[leanest][1], mine_peak, "below" if mine_peak < results[leanest][1] else "NOT below"))
 
