@@ -62,6 +62,8 @@ struct Pass {
     int32_t blank_applied;  // blank lines added since the last content; each pass starts afresh
     int64_t done;
     bool split_failed;  // reported once per pass
+    int32_t *order;  // the line index's list positions, or null when it has none
+    int32_t width;   // the largest right edge of the elements the lines took
 };
 
 struct Line {
@@ -166,9 +168,23 @@ int32_t FirstWordEnd(const char *text, int32_t len) {
     return -1;
 }
 
+// Asks for the text a few lines beyond the run. Runs come in the order of their text, and a
+// measurer that counts characters without reading them leaves the search for a space as the
+// first to touch a line's text: on a page larger than the cache that would be a wait per line.
+inline void PrefetchText(const HTDocument *d, const HTElement &e) {
+#if defined(__GNUC__)
+    const int64_t ahead = int64_t(e.text_offset) + e.text_length + 1024;
+    if (ahead < d->text_used) __builtin_prefetch(d->text + ahead);
+#else
+    (void)d;
+    (void)e;
+#endif
+}
+
 Next LayoutText(Pass &p, Line &l, int32_t i) {
     HTDocument *d = p.doc;
     const HTElement &e = d->elements[i];
+    PrefetchText(d, e);
     int format = e.format | (e.in_anchor ? p.anchor_bits : 0);
     if (const FontVariant *v = StyleSheet_getFont(p.sheet, e.style, format)) p.m->select(v);
     if (l.leading == -1) l.leading = p.m->metrics().external_leading;
@@ -391,6 +407,9 @@ void LayoutLine(Pass &p, Line &l) {
             l.last = previous;
             return;
         }
+        if (p.order) p.order[i] = int32_t(p.done);
+        const int32_t right = p.doc->elements[i].box.right;
+        if (right > p.width) p.width = right;
         ++p.done;
         l.last = i;
         if (next != GO_ON) return;
@@ -480,6 +499,7 @@ bool AddLine(HTLineIndex *ix, const Line &l) {
     return true;
 }
 
+// Room in the list positions for count slots.
 bool SizeOrder(HTLineIndex *ix, int32_t count) {
     if (count <= ix->order_capacity) return true;
     if (uint64_t(count) > SIZE_MAX / sizeof(int32_t)) return false;
@@ -548,6 +568,7 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
         WAIT_SetRange(0, 100, 100);
 
         Pass p{};
+        p.width = -1;
         p.doc = d;
         p.sheet = sheet;
         p.m = m;
@@ -558,6 +579,11 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
         const int64_t left = sheet->left_margin;
         const int64_t right = int64_t(rect->right) - rect->left - sheet->left_margin;
         int64_t y = sheet->top_margin;
+        // The width over every element and the index's list positions are taken as the lines
+        // take their elements, while those are in the cache: on a page of megabytes a walk of
+        // the whole array afterwards costs a good part of the layout again. They count only
+        // when the lines took every slot (they always do when the pass completes).
+        p.order = indexed && SizeOrder(ix, d->capacity) ? ix->order : nullptr;
         for (int32_t element = 0; element >= 0;) {
             Line l{};
             l.first = element;
@@ -565,6 +591,8 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
             l.right = right;
             l.y = y;
             l.start_x = int64_t(sheet->indent) * p.indent_level + left;
+            if (p.order && !SizeOrder(ix, d->capacity)) p.order = nullptr;
+            if (p.order) p.order = ix->order;  // it may have moved
             LayoutLine(p, l);
             if (l.needs_align) AlignLine(p, l);
             if (l.leading < 0) l.leading = 0;
@@ -582,17 +610,10 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
 
         d->height = Clamp32(height);
         d->needs_reformat = 0;
-        // The width over every element, and the index's list positions: one walk of a large
-        // array rather than two, when the list holds every slot (it always does).
-        int32_t width = -1, position = 0;
-        if (indexed && complete && SizeOrder(ix, d->count)) {
-            for (int32_t i = 0; i >= 0 && position < d->count; i = d->elements[i].next) {
-                ix->order[i] = position++;
-                if (d->elements[i].box.right > width) width = d->elements[i].box.right;
-            }
-            if (position == d->count) ix->element_count = d->count;
-        }
-        if (position != d->count) {
+        int32_t width = p.width;
+        const bool whole = complete && p.done == d->count;
+        if (whole && indexed && p.order) ix->element_count = d->count;
+        if (!whole) {
             width = -1;
             for (int32_t i = 0; i < d->count; ++i)
                 if (d->elements[i].box.right > width) width = d->elements[i].box.right;
