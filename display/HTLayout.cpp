@@ -181,6 +181,19 @@ inline void PrefetchText(const HTDocument *d, const HTElement &e) {
 #endif
 }
 
+// Asks for the element a dozen slots on, to be written. The list runs through the slots in
+// order (the rests of split runs in a second stretch at the end, also in order), and without
+// large pages the processor's own fetching ahead stops at every page.
+inline void PrefetchElement(const HTDocument *d, int32_t i) {
+#if defined(__GNUC__)
+    const int32_t kAhead = 12;
+    if (i < d->count - kAhead) __builtin_prefetch(d->elements + i + kAhead, 1);
+#else
+    (void)d;
+    (void)i;
+#endif
+}
+
 Next LayoutText(Pass &p, Line &l, int32_t i) {
     HTDocument *d = p.doc;
     const HTElement &e = d->elements[i];
@@ -401,6 +414,7 @@ void LayoutLine(Pass &p, Line &l) {
     l.x = l.start_x;
     int32_t previous = -1;
     for (int32_t i = l.first; i >= 0;) {
+        PrefetchElement(p.doc, i);
         p.doc->elements[i].flags &= ~FLAG_PLACED;
         Next next = LayoutElement(p, l, i);
         if (next == END_BEFORE && previous >= 0) {
