@@ -66,6 +66,7 @@ struct WordLanes {
     }
     // The first n bytes at p (n below kStride), the lanes after them zero.
     static Block LoadPartial(const char *p, size_t n) { return textscan::LoadPartial(p, n); }
+    static void Store(char *p, Block x) { memcpy(p, &x, sizeof x); }
     // The lanes whose byte is below n (n at most 0x80).
     static uint64_t Below(Block x, unsigned n) { return ~(((x & ~kHigh) + kOnes * (0x80 - n)) | x) & kHigh; }
     static uint64_t Equal(Block x, unsigned char c) { return Below(x ^ (kOnes * c), 1); }
@@ -79,6 +80,11 @@ struct WordLanes {
     static uint64_t LastToFirst(uint64_t mask) { return mask >> 56; }  // the last lane's bit in lane 0's place
     static int First(uint64_t mask) { return __builtin_ctzll(mask) / 8; }
     static uint64_t Before(uint64_t mask) { return mask ? (mask & (0 - mask)) - 1 : ~uint64_t(0); }
+    // The block with a space in every lane that holds a TAB, LF, VT, FF or CR.
+    static Block BreaksToSpaces(Block x) {
+        uint64_t lanes = (Between(x, '\t', '\r') >> 7) * 0xFF;  // every byte of those lanes
+        return (x & ~lanes) | (kOnes * ' ' & lanes);
+    }
 };
 
 #if defined(__SSE2__)
@@ -92,6 +98,12 @@ struct SseLanes {
     static Block LoadPartial(const char *p, size_t n) {
         uint64_t low = textscan::LoadPartial(p, n), high = n > 8 ? textscan::LoadPartial(p + 8, n - 8) : 0;
         return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    }
+    static void Store(char *p, Block v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+    static Block BreaksToSpaces(Block v) {
+        __m128i clamped = _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8('\t')), _mm_set1_epi8('\r'));
+        __m128i breaks = _mm_cmpeq_epi8(clamped, v);
+        return _mm_or_si128(_mm_andnot_si128(breaks, v), _mm_and_si128(breaks, _mm_set1_epi8(' ')));
     }
     static uint64_t Equal(Block v, unsigned char c) {
         return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(c)))));
@@ -173,6 +185,16 @@ TEXTSCAN_INLINE const char *FindEither(const char *p, const char *end, unsigned 
     return Stretch<L>(p, end, [a, b](typename L::Block v, uint64_t lanes) {
         return (L::Equal(v, a) | L::Equal(v, b)) & lanes;
     });
+}
+
+// Writes a space over every TAB, LF, VT, FF and CR from p to end: the white space a stretch of
+// flowing text holds becomes the spaces the builder writes.
+template <typename L = BestLanes>
+TEXTSCAN_INLINE void BreaksToSpaces(char *p, char *end) {
+    if (L::kUsable)
+        for (; end - p >= L::kStride; p += L::kStride) L::Store(p, L::BreaksToSpaces(L::Load(p)));
+    for (; p < end; ++p)
+        if (*p >= '\t' && *p <= '\r') *p = ' ';
 }
 
 }  // namespace textscan
