@@ -168,36 +168,10 @@ int32_t FirstWordEnd(const char *text, int32_t len) {
     return -1;
 }
 
-// Asks for the text a few lines beyond the run. Runs come in the order of their text, and a
-// measurer that counts characters without reading them leaves the search for a space as the
-// first to touch a line's text: on a page larger than the cache that would be a wait per line.
-inline void PrefetchText(const HTDocument *d, const HTElement &e) {
-#if defined(__GNUC__)
-    const int64_t ahead = int64_t(e.text_offset) + e.text_length + 1024;
-    if (ahead < d->text_used) __builtin_prefetch(d->text + ahead);
-#else
-    (void)d;
-    (void)e;
-#endif
-}
-
-// Asks for the element a dozen slots on, to be written. The list runs through the slots in
-// order (the rests of split runs in a second stretch at the end, also in order), and without
-// large pages the processor's own fetching ahead stops at every page.
-inline void PrefetchElement(const HTDocument *d, int32_t i) {
-#if defined(__GNUC__)
-    const int32_t kAhead = 12;
-    if (i < d->count - kAhead) __builtin_prefetch(d->elements + i + kAhead, 1);
-#else
-    (void)d;
-    (void)i;
-#endif
-}
-
 Next LayoutText(Pass &p, Line &l, int32_t i) {
     HTDocument *d = p.doc;
     const HTElement &e = d->elements[i];
-    PrefetchText(d, e);
+    HTElement_prefetchText(d, &e);
     int format = e.format | (e.in_anchor ? p.anchor_bits : 0);
     if (const FontVariant *v = StyleSheet_getFont(p.sheet, e.style, format)) p.m->select(v);
     if (l.leading == -1) l.leading = p.m->metrics().external_leading;
@@ -414,7 +388,7 @@ void LayoutLine(Pass &p, Line &l) {
     l.x = l.start_x;
     int32_t previous = -1;
     for (int32_t i = l.first; i >= 0;) {
-        PrefetchElement(p.doc, i);
+        HTElement_prefetch(p.doc, i);
         p.doc->elements[i].flags &= ~FLAG_PLACED;
         Next next = LayoutElement(p, l, i);
         if (next == END_BEFORE && previous >= 0) {
