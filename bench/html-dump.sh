@@ -4,7 +4,8 @@
 # megabytes, default 8), in one run: the best wall time of RUNS runs each (default 5), the peak
 # memory of each program, and the ratios to pxdump. Then pxdump alone on pages of 1, 2, 4 and 8
 # MB, to show that its cost per megabyte (beyond the cost of an empty page, which every size
-# pays once) stays the same. Every program writes its text to /dev/null, wrapped at 72 columns
+# pays once) stays the same; the smaller pages get proportionally more runs, since a short run
+# suffers more from a moment's disturbance. Every program writes its text to /dev/null, wrapped at 72 columns
 # where it has such an option.
 #
 # Builds pxdump with the native preset; installs links2, elinks and w3m with apt-get when they
@@ -42,11 +43,11 @@ import os, subprocess, sys, time
 runs, mb, out, pxdump = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 
 
-def measure(command):
-    """Best wall time (ms) of the runs and the largest peak resident size (MB)."""
+def measure(command, times=None):
+    """Best wall time (ms) of the runs (or of times runs) and the largest peak resident size (MB)."""
     best, peak = float("inf"), 0.0
     with open(os.devnull, "wb") as null:
-        for _ in range(runs):
+        for _ in range(times or runs):
             start = time.perf_counter()
             child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=null, stderr=null)
             _, status, usage = os.wait4(child.pid, 0)
@@ -78,8 +79,8 @@ peers = [name for name, _ in programs if name != "pxdump"]
 fastest = min(peers, key=lambda n: results[n][0])
 leanest = min(peers, key=lambda n: results[n][1])
 speedup = results[fastest][0] / mine
-print("fastest peer: %s, %.1fx pxdump's time (goal 10x, at least 5x): %s"
-      % (fastest, speedup, "met" if speedup >= 10 else "5x met" if speedup >= 5 else "NOT met"))
+print("fastest peer: %s, %.1fx pxdump's time (goal: at least 10x): %s"
+      % (fastest, speedup, "met" if speedup >= 10 else "NOT met"))
 print("leanest peer: %s at %.1f MB; pxdump %.1f MB: %s"
       % (leanest, results[leanest][1], mine_peak, "below" if mine_peak < results[leanest][1] else "NOT below"))
 
@@ -89,13 +90,17 @@ print()
 empty = os.path.join(out, "page-empty.html")
 with open(empty, "w") as f:
     f.write("<HTML><BODY><P>.</BODY></HTML>\n")
-fixed, _ = measure([pxdump, empty])
-print("pxdump by page size, best of %d runs; an empty page takes %.1f ms" % (runs, fixed))
+# A short run suffers more from a moment's disturbance, so the smaller pages get more runs:
+# each size is given about the time of the largest.
+largest = float(mb)
+fixed, _ = measure([pxdump, empty], int(runs * largest))
+print("pxdump by page size, best of %d runs on the largest page and proportionally more on the"
+      " smaller ones; an empty page takes %.1f ms" % (runs, fixed))
 print("%-8s %10s %10s %16s %10s" % ("page", "wall ms", "ms per MB", "beyond empty/MB", "peak MB"))
 per_mb = []
 for size_mb in (1, 2, 4, int(float(mb))):
     path = os.path.join(out, "page-%d.html" % size_mb)
-    wall, peak = measure([pxdump, path])
+    wall, peak = measure([pxdump, path], max(runs, int(runs * largest / size_mb)))
     megabytes = os.path.getsize(path) / 1048576.0
     per_mb.append((wall - fixed) / megabytes)
     print("%-8s %10.1f %10.1f %16.1f %10.1f" % ("%d MB" % size_mb, wall, wall / megabytes, per_mb[-1], peak))

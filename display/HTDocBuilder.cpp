@@ -512,10 +512,7 @@ void HTDocument_appendBlock(HTDocHandle h, const char *bytes, size_t n, int newl
             if (g.mode == MODE_BUILD) p = q;
             continue;
         }
-        if (remap) {
-            for (char *t = g.doc->text + start, *stop = g.doc->text + g.doc->text_used; t < stop; ++t)
-                if (special[static_cast<unsigned char>(*t)]) *t = ' ';
-        }
+        if (remap) textscan::BreaksToSpaces(g.doc->text + start, g.doc->text + g.doc->text_used);
         if (g.flow) g.line_start = false;
         g.prev = special[static_cast<unsigned char>(q[-1])] ? ' ' : static_cast<unsigned char>(q[-1]);
         p = q;

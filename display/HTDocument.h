@@ -227,3 +227,26 @@ void HTDocument_free(Plan *window, HTDocument *document);
 inline const char *HTElement_text(const HTDocument *d, const HTElement *e) { return d->text + e->text_offset; }
 inline const char *HTElement_href(const HTDocument *d, const HTElement *e) { return d->text + e->href_offset; }
 inline const char *HTElement_name(const HTDocument *d, const HTElement *e) { return d->text + e->name_offset; }
+
+// Hints for the walks of a whole document in list order (layout, export). The list runs
+// through the slots in order (the rests of split runs in a second stretch at the end, also in
+// order) and the runs' text comes in the order of the list; on a page larger than the cache,
+// and without large pages, the processor's own fetching ahead stops at every page. So a walk
+// asks for the element a dozen slots on, and for the text a kilobyte past the run's.
+inline void HTElement_prefetch(const HTDocument *d, int32_t i) {
+#if defined(__GNUC__)
+    if (i < d->count - 12) __builtin_prefetch(d->elements + i + 12, 1);
+#else
+    (void)d;
+    (void)i;
+#endif
+}
+inline void HTElement_prefetchText(const HTDocument *d, const HTElement *e) {
+#if defined(__GNUC__)
+    const int64_t ahead = int64_t(e->text_offset) + e->text_length + 1024;
+    if (ahead < d->text_used) __builtin_prefetch(d->text + ahead);
+#else
+    (void)d;
+    (void)e;
+#endif
+}

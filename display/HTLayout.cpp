@@ -78,6 +78,8 @@ struct Pass {
     int32_t blank_applied;  // blank lines added since the last content; each pass starts afresh
     int64_t done;
     bool split_failed;  // reported once per pass
+    int32_t *order;  // the line index's list positions, or null when it has none
+    int32_t width;   // the largest right edge of the elements the lines took
 };
 
 struct Line {
@@ -218,6 +220,7 @@ Next LayoutText(Pass &p, Line &l, int32_t i) {
     }
     Rejoin(d, i);
     const HTElement &e = d->elements[i];
+    HTElement_prefetchText(d, &e);
     int format = e.format | (e.in_anchor ? p.anchor_bits : 0);
     if (const FontVariant *v = StyleSheet_getFont(p.sheet, e.style, format)) p.m->select(v);
     if (l.leading == -1) l.leading = p.m->metrics().external_leading;
@@ -422,6 +425,15 @@ Next LayoutElement(Pass &p, Line &l, int32_t i) {
     }
 }
 
+// Counts the element at i as taken by a line: its list position and the width over every
+// element are noted while it is in the cache.
+void Took(Pass &p, int32_t i) {
+    if (p.order) p.order[i] = int32_t(p.done);
+    const int32_t right = p.doc->elements[i].box.right;
+    if (right > p.width) p.width = right;
+    ++p.done;
+}
+
 // A line that ends where a run was split before takes the emptied pieces that follow it, so
 // that no line of them alone is made.
 void TakeEmptyPieces(Pass &p, Line &l) {
@@ -430,6 +442,7 @@ void TakeEmptyPieces(Pass &p, Line &l) {
         el[n].flags &= ~FLAG_PLACED;
         el[n].box = HTRect{Clamp32(l.x), Clamp32(l.y), Clamp32(l.x), Clamp32(l.y)};
         el[n].baseline = Clamp32(l.y);
+        Took(p, n);
         l.last = n;
     }
 }
@@ -450,13 +463,14 @@ bool LayoutLine(Pass &p, Line &l) {
     int32_t previous = -1;
     for (int32_t i = l.first; i >= 0;) {
         if (p.arriving && HTDocument_mayChange(p.doc, i)) return false;
+        HTElement_prefetch(p.doc, i);
         p.doc->elements[i].flags &= ~FLAG_PLACED;
         Next next = LayoutElement(p, l, i);
         if (next == END_BEFORE && previous >= 0) {
             l.last = previous;
             return true;
         }
-        ++p.done;
+        Took(p, i);
         l.last = i;
         if (next != GO_ON) {
             TakeEmptyPieces(p, l);
@@ -551,6 +565,7 @@ bool AddLine(HTLineIndex *ix, const Line &l) {
     return true;
 }
 
+// Room in the list positions for count slots.
 bool SizeOrder(HTLineIndex *ix, int32_t count) {
     if (count <= ix->order_capacity) return true;
     if (uint64_t(count) > SIZE_MAX / sizeof(int32_t)) return false;
@@ -794,6 +809,7 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
         WAIT_SetRange(0, 100, 100);
 
         Pass p{};
+        p.width = -1;
         p.doc = d;
         p.sheet = sheet;
         p.m = m;
@@ -804,6 +820,11 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
         const int64_t left = sheet->left_margin;
         const int64_t right = int64_t(rect->right) - rect->left - sheet->left_margin;
         int64_t y = sheet->top_margin;
+        // The width over every element and the index's list positions are taken as the lines
+        // take their elements, while those are in the cache: on a page of megabytes a walk of
+        // the whole array afterwards costs a good part of the layout again. They count only
+        // when the lines took every slot (they always do when the pass completes).
+        p.order = indexed && SizeOrder(ix, d->capacity) ? ix->order : nullptr;
         for (int32_t element = 0; element >= 0;) {
             Line l{};
             l.first = element;
@@ -811,6 +832,8 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
             l.right = right;
             l.y = y;
             l.start_x = int64_t(sheet->indent) * p.indent_level + left;
+            if (p.order && !SizeOrder(ix, d->capacity)) p.order = nullptr;
+            if (p.order) p.order = ix->order;  // it may have moved
             LayoutLine(p, l);  // always complete: the page is not arriving
             if (l.needs_align) AlignLine(p, l);
             if (l.leading < 0) l.leading = 0;
@@ -828,17 +851,10 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
 
         d->height = Clamp32(height);
         d->needs_reformat = 0;
-        // The width over every element, and the index's list positions: one walk of a large
-        // array rather than two, when the list holds every slot (it always does).
-        int32_t width = -1, position = 0;
-        if (indexed && complete && SizeOrder(ix, d->count)) {
-            for (int32_t i = 0; i >= 0 && position < d->count; i = d->elements[i].next) {
-                ix->order[i] = position++;
-                if (d->elements[i].box.right > width) width = d->elements[i].box.right;
-            }
-            if (position == d->count) ix->element_count = d->count;
-        }
-        if (position != d->count) {
+        int32_t width = p.width;
+        const bool whole = complete && p.done == d->count;
+        if (whole && indexed && p.order) ix->element_count = d->count;
+        if (!whole) {
             width = -1;
             for (int32_t i = 0; i < d->count; ++i)
                 if (d->elements[i].box.right > width) width = d->elements[i].box.right;

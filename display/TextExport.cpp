@@ -228,7 +228,9 @@ int Export(const HTDocument *document, const char *lineEnd, TextExportWriter wri
     int64_t nextPercentAt = 0;  // the element number from which the percentage is higher
     bool spaceAfterField = false;  // the last thing written on the line was a field
     for (int32_t i = count > 0 ? 0 : -1; i >= 0 && w.ok(); i = document->elements[i].next) {
+        HTElement_prefetch(document, i);
         const HTElement &e = document->elements[i];
+        if (e.kind == ELEMENT_TEXT) HTElement_prefetchText(document, &e);
         // A field stands apart from the text and the fields beside it by one space.
         if (e.kind == ELEMENT_TEXT && spaceAfterField && e.text_length > 0 && HTElement_text(document, &e)[0] != ' ' &&
             w.column() > 0)

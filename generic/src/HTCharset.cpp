@@ -99,8 +99,16 @@ size_t HTUtf8_flush(HTUtf8Decoder *d, char *out) {
 size_t HTCharset_toUtf8(const char *in, size_t n, char *out) {
     char *o = out;
     for (size_t i = 0; i < n; ++i) {
-        // Text is mostly ASCII, which stays as it is: eight bytes at a time while none has its
-        // high bit set.
+        // Text is mostly ASCII, which stays as it is: sixteen and then eight bytes at a time
+        // while none has its high bit set.
+        while (n - i >= 16) {
+            uint64_t sixteen[2];
+            memcpy(sixteen, in + i, 16);
+            if ((sixteen[0] | sixteen[1]) & 0x8080808080808080ull) break;
+            memcpy(o, sixteen, 16);
+            o += 16;
+            i += 16;
+        }
         while (n - i >= 8) {
             uint64_t eight;
             memcpy(&eight, in + i, 8);

@@ -1,13 +1,12 @@
 // HTParse.cpp — address parsing, combination, simplification and escaping.
 //
 // HTParse scans private copies of both names, so the caller's strings are never touched, and
-// builds its result in a std::string: the result's length is not limited by any buffer.
+// builds its result in a block sized from the two names: its length is limited by no buffer.
 #include "HTParse.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "ERR.h"
@@ -36,12 +35,11 @@ void Scan(char *name, Parts &parts) {
             rest = p + 1;
         }
     }
-    // Walking back cuts at every '#', so the anchor is the text between the first and second.
-    for (char *p = rest + strlen(rest); p > rest;) {
-        if (*--p == '#') {
-            *p = '\0';
-            parts.anchor = p + 1;
-        }
+    // The anchor is the text between the first '#' and the second; what follows that is lost.
+    if (char *hash = strchr(rest, '#')) {
+        *hash = '\0';
+        parts.anchor = hash + 1;
+        if (char *second = strchr(parts.anchor, '#')) *second = '\0';
     }
     if (rest[0] == '/' && rest[1] == '/') {
         parts.host = rest + 2;
@@ -58,30 +56,46 @@ void Scan(char *name, Parts &parts) {
 
 bool Differ(const char *a, const char *b) { return a && b && strcmp(a, b) != 0; }
 
-// A malloc copy of s for the caller, or null (reported against operation) when out of memory.
-char *Give(const std::string &s, const char *operation) {
-    char *copy = static_cast<char *>(malloc(s.size() + 1));
-    if (!copy) {
-        ERR_OutOfMemory("HTParse", operation);
+// The result as it is built, in a block sized for the longest result the names can give: every
+// part comes from one of the two names, at most once, and the punctuation adds at most ":",
+// "//", "/" and "#". Nothing is ever appended beyond that, so no append checks for room.
+struct Result {
+    char *text;
+    size_t n;
+    void add(char c) { text[n++] = c; }
+    void add(const char *s) {
+        size_t k = strlen(s);
+        memcpy(text + n, s, k);
+        n += k;
+    }
+};
+
+// The combined name in a new malloc block, or null when out of memory (not reported here).
+char *Combine(const char *name, const char *relatedName, int wanted) {
+    const size_t nameLength = strlen(name), relatedLength = strlen(relatedName);
+    // Both names are scanned in one scratch copy, on the stack when they are short: a page's
+    // links are combined with its address one by one, and most are.
+    char local[512];
+    const size_t scratchSize = nameLength + relatedLength + 2;
+    char *scratch = scratchSize <= sizeof local ? local : static_cast<char *>(malloc(scratchSize));
+    char *text = scratch ? static_cast<char *>(malloc(nameLength + relatedLength + 8)) : nullptr;
+    if (!text) {
+        if (scratch != local) free(scratch);
         return nullptr;
     }
-    memcpy(copy, s.c_str(), s.size() + 1);
-    return copy;
-}
-
-std::string Combine(const char *name, const char *relatedName, int wanted) {
-    std::string givenCopy(name), relatedCopy(relatedName);
+    char *relatedCopy = scratch + nameLength + 1;
+    memcpy(scratch, name, nameLength + 1);
+    memcpy(relatedCopy, relatedName, relatedLength + 1);
     Parts given, related;
-    Scan(&givenCopy[0], given);
-    Scan(&relatedCopy[0], related);
+    Scan(scratch, given);
+    Scan(relatedCopy, related);
     const bool punct = (wanted & PART_PUNCTUATION) != 0;
-    std::string result;
-    result.reserve(givenCopy.size() + relatedCopy.size() + 10);
+    Result r{text, 0};
 
     const char *access = given.access ? given.access : related.access;
     if ((wanted & PART_ACCESS) && access) {
-        result += access;
-        if (punct) result += ':';
+        r.add(access);
+        if (punct) r.add(':');
     }
 
     // Another scheme: nothing but the access word of the related name applies.
@@ -89,19 +103,19 @@ std::string Combine(const char *name, const char *relatedName, int wanted) {
         related.host = related.absolute = related.relative = related.anchor = nullptr;
 
     if ((wanted & PART_HOST) && (given.host || related.host)) {
-        if (punct) result += "//";
-        const size_t hostStart = result.size();
-        result += given.host ? given.host : related.host;
-        const size_t colon = result.find(':', hostStart);
-        const size_t end = colon == std::string::npos ? result.size() : colon;
-        if (colon != std::string::npos && access) {
-            const char *port = result.c_str() + colon;
-            if ((strcmp(access, "http") == 0 && strcmp(port, ":80") == 0) ||
-                (strcmp(access, "gopher") == 0 && strcmp(port, ":70") == 0))
-                result.erase(colon);
+        if (punct) r.add("//");
+        const size_t hostStart = r.n;
+        r.add(given.host ? given.host : related.host);
+        text[r.n] = '\0';
+        const char *colon = static_cast<const char *>(memchr(text + hostStart, ':', r.n - hostStart));
+        const size_t end = colon ? size_t(colon - text) : r.n;
+        if (colon && access) {
+            if ((strcmp(access, "http") == 0 && strcmp(colon, ":80") == 0) ||
+                (strcmp(access, "gopher") == 0 && strcmp(colon, ":70") == 0))
+                r.n = end;
         }
         // A trailing dot of the host name goes, and a port after it goes with it.
-        if (end > hostStart && result[end - 1] == '.') result.erase(end - 1);
+        if (end > hostStart && text[end - 1] == '.') r.n = end - 1;
     }
 
     // Another host: the related name's path and anchor belong to a different document.
@@ -109,38 +123,41 @@ std::string Combine(const char *name, const char *relatedName, int wanted) {
 
     if (wanted & PART_PATH) {
         if (given.absolute) {
-            if (punct) result += '/';
-            result += given.absolute;
+            if (punct) r.add('/');
+            r.add(given.absolute);
         } else if (related.absolute) {
-            const size_t pathStart = result.size();
-            result += '/';
-            result += related.absolute;
+            const size_t pathStart = r.n;
+            r.add('/');
+            r.add(related.absolute);
             if (given.relative) {
-                // The related name's directory ends at the last '/' before its query, if any.
-                size_t from = result.find('?');
-                if (from == std::string::npos) from = result.size() - 1;
-                size_t slash = result.rfind('/', from);
-                if (slash == std::string::npos) slash = pathStart;
-                result.erase(slash + 1);
-                result += given.relative;
-                HTSimplify(&result[0]);
-                result.resize(strlen(result.c_str()));
+                // The related name's directory ends at the last '/' before its query, if any
+                // (the first '?' of everything so far).
+                const char *query = static_cast<const char *>(memchr(text, '?', r.n));
+                size_t slash = query ? size_t(query - text) : r.n - 1;
+                while (slash > 0 && text[slash] != '/') --slash;
+                if (text[slash] != '/') slash = pathStart;
+                r.n = slash + 1;
+                r.add(given.relative);
+                text[r.n] = '\0';
+                HTSimplify(text);
+                r.n = strlen(text);
             }
         } else if (given.relative) {
-            if ((wanted & PART_HOST) && punct && (given.host || related.host) &&
-                (result.empty() || result.back() != '/'))
-                result += '/';
-            result += given.relative;
+            if ((wanted & PART_HOST) && punct && (given.host || related.host) && (r.n == 0 || text[r.n - 1] != '/'))
+                r.add('/');
+            r.add(given.relative);
         } else if (related.relative) {
-            result += related.relative;
+            r.add(related.relative);
         }
     }
 
     if ((wanted & PART_ANCHOR) && (given.anchor || related.anchor)) {
-        if (punct) result += '#';
-        result += given.anchor ? given.anchor : related.anchor;
+        if (punct) r.add('#');
+        r.add(given.anchor ? given.anchor : related.anchor);
     }
-    return result;
+    text[r.n] = '\0';
+    if (scratch != local) free(scratch);
+    return text;
 }
 
 // Class bits of the bytes 32-127 for HTEscape (bytes outside that range belong to no class).
@@ -175,12 +192,9 @@ bool IsStripped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 }  // namespace
 
 char *HTParse(const char *name, const char *relatedName, int wanted) {
-    try {
-        return Give(Combine(name ? name : "", relatedName ? relatedName : "", wanted), "HTParse");
-    } catch (const std::bad_alloc &) {
-        ERR_OutOfMemory("HTParse", "HTParse");
-        return nullptr;
-    }
+    char *combined = Combine(name ? name : "", relatedName ? relatedName : "", wanted);
+    if (!combined) ERR_OutOfMemory("HTParse", "HTParse");
+    return combined;
 }
 
 char *HTSimplify(char *path) {

@@ -3,7 +3,8 @@
 // One state machine takes every byte. Each byte is also copied into the page-source buffer of
 // the current load (with a CR before every LF, as View Source shows it) and counted for the
 // progress gauge. Runs of plain text that need no decision are handed to the sink as blocks,
-// which is what keeps large pages fast; the sink sees the same bytes in the same order.
+// and tags of a bare name ("<B>", "</B>") are taken whole, which is what keeps large pages
+// fast; the sink sees the same calls in the same order as when the machine takes every byte.
 //
 // The open-element stack holds only elements with content (never EMPTY or CHARACTER ones), and
 // an end tag closes an element only when it is the one on top.
@@ -770,6 +771,44 @@ const char *TakeRun(Parser *me, const char *p, const char *end) {
     }
 }
 
+// The longest element name a bare tag is taken whole for; longer ones go byte by byte.
+const size_t kBareNameMax = 15;
+
+// A tag of a bare name, "<B>" or "</B>", wholly in [p, end) and with p at its '<', taken in one
+// go with the same effect as the machine taking it byte by byte (outside a literal element).
+// Returns the byte after its '>', or p when it is no such tag: the machine takes it then.
+const char *TakeBareTag(Parser *me, const char *p, const char *end) {
+    const char *q = p + 1;
+    const bool closing = q < end && *q == '/';
+    if (closing) ++q;
+    char name[kBareNameMax + 1];
+    size_t n = 0;
+    uint32_t h = 2166136261u;
+    for (; q < end && IsAlnum(static_cast<unsigned char>(*q)); ++q) {
+        if (n == kBareNameMax) return p;
+        unsigned char c = Upper(static_cast<unsigned char>(*q));
+        name[n++] = static_cast<char>(c);
+        h = (h ^ c) * 16777619u;
+    }
+    if (n == 0 || q == end || *q != '>') return p;
+    name[n] = '\0';
+    TokenClear(me);
+    const int element = ElementWithHash(me, name, h);
+    if (closing) {
+        if (element >= 0) {
+            me->tag = &me->dtd->tags[element];
+            me->tag_number = element;
+            EndElement(me, element);
+        }
+        me->attribute = -1;
+    } else if (element >= 0) {
+        BeginTag(me, element);
+        StartElement(me);
+    }
+    me->state = InText;
+    return q + 1;
+}
+
 void ParserPutBlock(HTSink *sink, const char *b, int len) {
     Parser *me = static_cast<Parser *>(sink);
     while (len > 0) {
@@ -781,6 +820,14 @@ void ParserPutBlock(HTSink *sink, const char *b, int len) {
                 const char *run = p;
                 p = textscan::FindEither(p, end, '<', me->entities_active ? '&' : '<');
                 if (p > run) me->actions.put_block(me->target, run, static_cast<int>(p - run));
+                // Most tags of a page are bare names: they need no trip through the machine.
+                if (p < end && *p == '<' && !me->literal_top) {
+                    const char *after = TakeBareTag(me, p, end);
+                    if (after != p) {
+                        p = after;
+                        continue;
+                    }
+                }
             } else {
                 p = TakeRun(me, p, end);
             }

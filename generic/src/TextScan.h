@@ -4,7 +4,8 @@
 // A stretch of flowing text is words each followed by at most one white-space byte (which the
 // builder writes as a space); a stretch of preformatted text holds no TAB, LF, FF or CR. The
 // bytes are judged in blocks, every lane against its left neighbour only, so a stretch ends
-// exactly at the first lane judged wrong; a last, partial block is judged on a padded copy.
+// exactly at the first lane judged wrong; a last, partial block is judged with zero lanes after
+// its bytes.
 // Two kinds of lanes: sixteen bytes with SSE2, and eight as the lanes of a 64-bit word (no
 // carry crosses lanes), for processors without it. The builder takes the best one; the tests
 // check both against the byte-by-byte rule.
@@ -28,6 +29,28 @@
 
 namespace textscan {
 
+// The n bytes at p (n at most 8) as the low bytes of a word, the rest zero, read without
+// touching a byte outside them. Assembled in registers: a block stored bytewise and read back
+// whole would wait for the stores to drain, which on short runs costs more than the judging.
+TEXTSCAN_INLINE uint64_t LoadPartial(const char *p, size_t n) {
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(p);
+    if (n >= 8) {
+        uint64_t x;
+        memcpy(&x, p, 8);
+        return x;
+    }
+    if (n >= 4) {
+        // Two overlapping words; where they overlap they hold the same bytes.
+        uint32_t low, high;
+        memcpy(&low, p, 4);
+        memcpy(&high, p + n - 4, 4);
+        return uint64_t(low) | (uint64_t(high) << (8 * (n - 4)));
+    }
+    if (n == 0) return 0;
+    // One to three bytes: the first, the middle and the last, some of them the same byte.
+    return uint64_t(b[0]) | (uint64_t(b[n / 2]) << (8 * (n / 2))) | (uint64_t(b[n - 1]) << (8 * (n - 1)));
+}
+
 // Eight lanes in a 64-bit word; a lane's mask bit is its high bit (bit 8i + 7 for byte i).
 struct WordLanes {
     static constexpr int kStride = 8;
@@ -41,6 +64,9 @@ struct WordLanes {
         memcpy(&x, p, sizeof x);
         return x;
     }
+    // The first n bytes at p (n below kStride), the lanes after them zero.
+    static Block LoadPartial(const char *p, size_t n) { return textscan::LoadPartial(p, n); }
+    static void Store(char *p, Block x) { memcpy(p, &x, sizeof x); }
     // The lanes whose byte is below n (n at most 0x80).
     static uint64_t Below(Block x, unsigned n) { return ~(((x & ~kHigh) + kOnes * (0x80 - n)) | x) & kHigh; }
     static uint64_t Equal(Block x, unsigned char c) { return Below(x ^ (kOnes * c), 1); }
@@ -54,6 +80,11 @@ struct WordLanes {
     static uint64_t LastToFirst(uint64_t mask) { return mask >> 56; }  // the last lane's bit in lane 0's place
     static int First(uint64_t mask) { return __builtin_ctzll(mask) / 8; }
     static uint64_t Before(uint64_t mask) { return mask ? (mask & (0 - mask)) - 1 : ~uint64_t(0); }
+    // The block with a space in every lane that holds a TAB, LF, VT, FF or CR.
+    static Block BreaksToSpaces(Block x) {
+        uint64_t lanes = (Between(x, '\t', '\r') >> 7) * 0xFF;  // every byte of those lanes
+        return (x & ~lanes) | (kOnes * ' ' & lanes);
+    }
 };
 
 #if defined(__SSE2__)
@@ -64,6 +95,16 @@ struct SseLanes {
     typedef __m128i Block;
 
     static Block Load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static Block LoadPartial(const char *p, size_t n) {
+        uint64_t low = textscan::LoadPartial(p, n), high = n > 8 ? textscan::LoadPartial(p + 8, n - 8) : 0;
+        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    }
+    static void Store(char *p, Block v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+    static Block BreaksToSpaces(Block v) {
+        __m128i clamped = _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8('\t')), _mm_set1_epi8('\r'));
+        __m128i breaks = _mm_cmpeq_epi8(clamped, v);
+        return _mm_or_si128(_mm_andnot_si128(breaks, v), _mm_and_si128(breaks, _mm_set1_epi8(' ')));
+    }
     static uint64_t Equal(Block v, unsigned char c) {
         return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(c)))));
     }
@@ -86,7 +127,7 @@ typedef WordLanes BestLanes;
 // Runs judge over p..end block by block; judge(block, lanes) gives the wrong lanes of the
 // block among lanes, the ones to judge. Returns where the stretch ends. A last, partial block
 // is the last whole block of the stretch when it has one (its first lanes, judged already, are
-// left out), else a padded copy (the padding left out).
+// left out), else its bytes with zero lanes after them (those left out).
 template <typename L, typename Judge>
 TEXTSCAN_INLINE const char *Stretch(const char *p, const char *end, Judge judge) {
     if (!L::kUsable) return p;
@@ -102,10 +143,7 @@ TEXTSCAN_INLINE const char *Stretch(const char *p, const char *end, Judge judge)
         uint64_t wrong = judge(L::Load(last), lanes);
         return wrong ? last + L::First(wrong) : end;
     }
-    char padded[L::kStride];
-    memset(padded, 'x', sizeof padded);
-    memcpy(padded, q, size_t(end - q));
-    uint64_t wrong = judge(L::Load(padded), L::Lanes(int(end - q)));
+    uint64_t wrong = judge(L::LoadPartial(q, size_t(end - q)), L::Lanes(int(end - q)));
     return wrong ? q + L::First(wrong) : end;
 }
 
@@ -147,6 +185,16 @@ TEXTSCAN_INLINE const char *FindEither(const char *p, const char *end, unsigned 
     return Stretch<L>(p, end, [a, b](typename L::Block v, uint64_t lanes) {
         return (L::Equal(v, a) | L::Equal(v, b)) & lanes;
     });
+}
+
+// Writes a space over every TAB, LF, VT, FF and CR from p to end: the white space a stretch of
+// flowing text holds becomes the spaces the builder writes.
+template <typename L = BestLanes>
+TEXTSCAN_INLINE void BreaksToSpaces(char *p, char *end) {
+    if (L::kUsable)
+        for (; end - p >= L::kStride; p += L::kStride) L::Store(p, L::BreaksToSpaces(L::Load(p)));
+    for (; p < end; ++p)
+        if (*p >= '\t' && *p <= '\r') *p = ' ';
 }
 
 }  // namespace textscan

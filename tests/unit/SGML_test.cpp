@@ -121,6 +121,8 @@ TEST_F(SGMLTest, ProducesTheMarkupCallsOfEachInput) {
         // Element names in any case; unknown elements and their ends are skipped.
         {"<h1>T</H1>", "{H1}T{/H1}"},
         {"<FOO bar=1>x</FOO>y", "xy"},
+        {"<FOO>x</FOO>y<ABCDEFGHIJKLMNOPQRSTUVWXYZ>z</ABCDEFGHIJKLMNOPQRSTUVWXYZ>", "xyz"},
+        {"<B>a<B/>b</B/>c<B >d</B >e", "{B}a{/B}b{/B}c{B}d{/B}e"},
         {"<RENDER TAG=t></RENDER><REMOVED></REMOVED>", "{RENDER TAG=\"t\"}{/RENDER}{REMOVED}{/REMOVED}"},
         // Ends close only the element on top; the empty end closes whatever is on top.
         {"<UL><LI>t</OL>u</UL>", "{UL}{LI}tu{/UL}"},

@@ -1,5 +1,6 @@
-// The builder's text scanners, both kinds of lanes, against the byte-by-byte rule on random
-// text of every length and alignment, heavy in white space and control bytes.
+// The builder's text scanners and its white-space writer, both kinds of lanes, against the
+// byte-by-byte rule on random text of every length and alignment, heavy in white space and
+// control bytes.
 #include "TextScan.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,11 @@ void CheckLanes(const char *what) {
         }
         ASSERT_EQ(PreformattedByBytes(p, end) - p, textscan::PreformattedRun<L>(p, end) - p)
             << what << " preformatted, round " << round;
+        std::string spaced = text, want = text;
+        for (char &c : want)
+            if (c >= '\t' && c <= '\r') c = ' ';
+        textscan::BreaksToSpaces<L>(&spaced[0], &spaced[0] + spaced.size());
+        ASSERT_EQ(want, spaced) << what << " spaces, round " << round;
         for (unsigned char b : {'<', '&'}) {
             const char *want = p;
             while (want < end && *want != '<' && static_cast<unsigned char>(*want) != b) ++want;
