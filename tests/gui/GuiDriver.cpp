@@ -286,8 +286,13 @@ void Keys(std::initializer_list<WORD> keys) {
 }
 
 bool OpenUrl(const Program &program, HWND frame, const std::string &address) {
-    PostMessageA(frame, WM_COMMAND, 2, 0);
-    Box dialog = WaitForBox(program, "Open URL", 10000, false);
+    // The frame drops commands while it is busy, and a page's title shows a moment before the
+    // end of its load; a command that found the frame busy is given again, as a person would.
+    Box dialog;
+    for (int tries = 0; tries < 4 && !dialog.found; ++tries) {
+        PostMessageA(frame, WM_COMMAND, 2, 0);
+        dialog = WaitForBox(program, "Open URL", 3000, false);
+    }
     if (!dialog.found || WindowText(GetDlgItem(dialog.window, 521)) != "Enter URL") return false;
     SendMessageA(GetDlgItem(dialog.window, 522), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
     PostMessageA(dialog.window, WM_COMMAND, IDOK, 0);
