@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# test.sh — installs what is missing, builds the three presets and runs every test: the native
-# unit tests, then the Windows tests under Wine. Ends with one line "N passed, N failed".
+# test.sh — installs what is missing, builds the four presets and runs every test: the native
+# unit tests, the Windows tests under Wine, then the native tests again under the sanitizers
+# with each fuzz target over its corpus. Ends with one line "N passed, N failed".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -47,6 +48,7 @@ run_ctest() {  # run_ctest PRESET
 build native && run_ctest native
 build win64 && run_ctest win64
 build win32
+build asan && run_ctest asan
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
