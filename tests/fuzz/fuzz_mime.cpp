@@ -1,6 +1,7 @@
 // fuzz_mime.cpp — reply headers through the MIME parser, which passes the body after them to
 // the request's output stream. What it passes must be the input's own last bytes, in order,
-// ended once; a body it calls short must have had a length announced that it did not reach.
+// ended once; a reply it calls cut short must have stopped inside its header block (passing
+// nothing) or had a length announced that its body did not reach.
 // Every header line also goes through the content-type splitter.
 //
 // The first byte picks the size of the pieces the reply arrives in; the rest is the header
@@ -62,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             parser->isa->put_block(parser, reply.data() + at, int(n));
         }
         int64_t announced = HTContentLength;
-        bool shortBody = HTMIME_bodyIsShort(parser) != 0;
-        if (shortBody && (announced <= 0 || int64_t(body.bytes.size()) >= announced)) abort();
+        bool cut = HTMIME_endedShort(parser) != 0;
+        if (cut && !body.bytes.empty() && (announced <= 0 || int64_t(body.bytes.size()) >= announced)) abort();
         parser->isa->free(parser);
         if (body.bytes.size() > reply.size() ||
             reply.compare(reply.size() - body.bytes.size(), body.bytes.size(), body.bytes) != 0)
