@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ByteBuffer.h"
+#include "FrontEnd.h"
 #include "HTAnchor.h"
 #include "HTDocument.h"
 #include "HTMLDTD.h"
@@ -128,6 +129,8 @@ Usage Now() {
 int main(int argc, char **argv) {
     double megabytes = argc > 1 ? atof(argv[1]) : 8;
     const char *html = argc > 2 ? argv[2] : nullptr;
+    FrontEnd table = FrontEnd_unattended();
+    if (FrontEnd_register(&table) != 0) return 1;
     Prefs_SetDefaults();
     std::vector<Piece> page = MakePage(size_t(megabytes * 1024 * 1024));
     if (html) WriteHtml(page, html);

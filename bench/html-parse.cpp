@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ByteBuffer.h"
+#include "FrontEnd.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
 #include "HTDocument.h"
@@ -67,6 +68,8 @@ int main(int argc, char **argv) {
         perror(argv[1]);
         return 1;
     }
+    FrontEnd table = FrontEnd_unattended();
+    if (FrontEnd_register(&table) != 0) return 1;
     Prefs_SetDefaults();
     const char *address = "http://bench/page.html";
 

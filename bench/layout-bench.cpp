@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ByteBuffer.h"
+#include "FrontEnd.h"
 #include "HTAnchor.h"
 #include "HTDocument.h"
 #include "HTDraw.h"
@@ -231,9 +232,6 @@ double TimePaint(Page &page, int runs, std::vector<unsigned char> *picture) {
     }
     return best;
 }
-
-Measurer *OpenFixed(Plan *) { return new FixedMeasurer; }
-void CloseFixed(Plan *, Measurer *m) { delete m; }
 #endif
 
 }  // namespace
@@ -241,17 +239,16 @@ void CloseFixed(Plan *, Measurer *m) { delete m; }
 int main(int argc, char **argv) {
     const bool quick = argc > 1;
     Prefs_SetDefaults();
+    FrontEnd table = FrontEnd_unattended();
 #ifdef _WIN32
-    LayoutWin_Install();
+    table.fonts = LayoutWin_FontHooks();
+    table.window = LayoutWin_WindowHooks();
     const char *measure = "GDI fonts under Windows";
 #else
-    FixedFont_install();
-    HTLayout_Hooks hooks{};
-    hooks.openMeasurer = OpenFixed;
-    hooks.closeMeasurer = CloseFixed;
-    HTLayout_setHooks(&hooks);
+    table.fonts = FixedFont_hooks();
     const char *measure = "the fixed-advance font";
 #endif
+    if (FrontEnd_register(&table) != 0) return 1;
     StyleSheet *sheet = StyleSheet_new();
     if (!sheet || StyleSheet_initDefault(sheet) != 0 || StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet) != 0) return 1;
     const int runs = quick ? 1 : 3;

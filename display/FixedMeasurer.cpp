@@ -20,6 +20,9 @@ int CreateFixed(FontVariant *variant) {
 
 void DestroyFixed(void *) {}
 
+Measurer *OpenFixed(Plan *) { return new FixedMeasurer; }
+void CloseFixed(Plan *, Measurer *m) { delete m; }
+
 FontMetrics NormalMetrics() {
     LogFont normal{};
     normal.height = -12;
@@ -42,9 +45,13 @@ FontMetrics FixedFont_metrics(const LogFont &font) {
     return m;
 }
 
-void FixedFont_install(void) {
-    StyleSheet_FontHooks hooks{CreateFixed, DestroyFixed};
-    StyleSheet_setFontHooks(&hooks);
+StyleSheet_FontHooks FixedFont_hooks(void) {
+    StyleSheet_FontHooks fonts{};
+    fonts.create = CreateFixed;
+    fonts.destroy = DestroyFixed;
+    fonts.openMeasurer = OpenFixed;
+    fonts.closeMeasurer = CloseFixed;
+    return fonts;
 }
 
 FixedMeasurer::FixedMeasurer() {

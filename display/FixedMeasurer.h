@@ -1,4 +1,5 @@
 // FixedMeasurer.h — a deterministic fixed-advance font, for native tests and benchmarks.
+// Exports FixedMeasurer and FixedFont_.
 //
 // A font whose record has height h (its absolute value, in pixels) has ascent h, descent h/4,
 // external leading h/6 and every character h/2 pixels wide, one more when the weight is bold;
@@ -14,8 +15,9 @@
 // The fixed metrics of a font record.
 FontMetrics FixedFont_metrics(const LogFont &font);
 
-// Installs font hooks that make fixed fonts (every create succeeds).
-void FixedFont_install(void);
+// A fonts group of fixed fonts (every create succeeds) and fixed measurers (new FixedMeasurer,
+// deleted when closed), for a front-end table.
+StyleSheet_FontHooks FixedFont_hooks(void);
 
 class FixedMeasurer : public Measurer {
   public:

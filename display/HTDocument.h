@@ -1,4 +1,7 @@
-// HTDocument.h — the formatted document and its builder.
+// HTDocument.h — the formatted document and its builder: the records and the queries
+// (HTDocument.cpp), the builder (HTDocBuilder.cpp) and its form fields (HTForm.cpp). The window
+// a document is shown in and its cache of documents are DocWindow.h's.
+// Exports HTDocument_ and HTElement_.
 //
 // A document is a flat list of elements (text runs, images, rules, breaks, list and form
 // markers) whose text lives back to back in one buffer. Exactly one document is built at a
@@ -11,6 +14,7 @@
 #include <cstdint>
 
 #include "HTAnchor.h"
+#include "HTBuilder.h"
 
 struct ByteBuffer;
 struct HTRequest;
@@ -125,8 +129,12 @@ struct HTDocument {
 // makes no document (no target window, or no memory: error 1 is reported). When memory runs out
 // while building, error 1 is reported once, every later operation does nothing and
 // HTDocument_endAppend completes nothing, so the load ends as a failure; the half-built document
-// stays in the window's cache, as after HTDocument_abort.
-typedef void *HTDocHandle;
+// stays in the window's cache, as after HTDocument_abort. The library's streams reach these
+// operations through HTBuilder.h, whose table HTDocument_builderHooks fills.
+
+// The builder operations below and the picture converters of ImageSink.h, as the library's
+// table of them (HTBuilder.h). FrontEnd_register installs it.
+HTBuilder_Hooks HTDocument_builderHooks(void);
 
 // Before a load: the window whose cache receives the new document, the address it is cached
 // under (copied) and a fresh source buffer (owned by the document once created). Null window:
@@ -138,26 +146,6 @@ char *HTDocument_targetAddress(size_t *size);
 // After a load: the document HTDocument_endAppend completed, or null. Cleared before a load.
 HTDocument *HTDocument_completed();
 void HTDocument_clearCompleted();
-
-// Takes the window off the document it shows: the document remembers the window's scroll
-// position and layout rectangle, hides its controls and loses one window reference; the window
-// then shows none. Nothing happens when it shows none.
-void HTDocument_detach(Plan *window);
-// Puts the window on document (one of its cached documents): one more reference, the window's
-// scroll position becomes the document's saved one, its controls are shown.
-void HTDocument_attach(Plan *window, HTDocument *document);
-
-// The image cache's entry points, installed by the image code. Until then images have no record.
-struct HTDocument_ImageHooks {
-    // The record for src (relative to anchor's address), fetched through request unless delay.
-    InlineImage *(*get)(Plan *window, const char *src, HTDocAnchor *anchor, HTRequest *request, int delay);
-    // Takes (+1) or gives back (-1) one element reference on the record.
-    void (*reference)(InlineImage *image, int delta);
-    // Nonzero when the record is in state delayed.
-    int (*is_delayed)(const InlineImage *image);
-};
-// Installs hooks (copied; null removes them). Returns the hooks installed before.
-HTDocument_ImageHooks HTDocument_setImageHooks(const HTDocument_ImageHooks *hooks);
 
 HTDocHandle HTDocument_new(HTDocAnchor *anchor, HTRequest *request);
 void HTDocument_beginAppend(HTDocHandle h);

@@ -14,7 +14,7 @@
 
 namespace {
 
-HTDraw_VisitedFn g_visited = nullptr;
+HTDraw_HistoryHooks g_history{};
 
 bool Meets(const HTRect &a, const HTRect &b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -67,17 +67,15 @@ bool ValidIndex(const HTDocument *d, int32_t i) { return i >= 0 && i < d->count;
 
 }  // namespace
 
-HTDraw_VisitedFn HTDraw_setVisitedHook(HTDraw_VisitedFn isVisited) {
-    HTDraw_VisitedFn before = g_visited;
-    g_visited = isVisited;
-    return before;
-}
+void HTDraw_setHistoryHooks(const HTDraw_HistoryHooks *hooks) { g_history = hooks ? *hooks : HTDraw_HistoryHooks{}; }
+
+const HTDraw_HistoryHooks &HTDraw_historyHooks(void) { return g_history; }
 
 void HTDocument_refreshVisited(HTDocument *document) {
-    if (!document || !g_visited) return;
+    if (!document || !g_history.isVisited) return;
     for (int32_t i = 0; i < document->count; ++i) {
         HTElement &e = document->elements[i];
-        if (e.in_anchor && !(e.flags & ELEMENT_FLAG_VISITED) && g_visited(document, i))
+        if (e.in_anchor && !(e.flags & ELEMENT_FLAG_VISITED) && g_history.isVisited(document, i))
             document->elements[i].flags |= ELEMENT_FLAG_VISITED;
     }
 }

@@ -1,6 +1,7 @@
 // HTDraw.h — the portable half of drawing and hit testing: which elements a paint meets and in
 // which order, how much of each the selection covers, the visited marks of links, and the
 // element under a point.
+// Exports HTDraw_ and the HTDocument_ operations of drawing.
 //
 // The platform's HTDocument_paint draws what HTDocument_paintWalk hands it. The walk visits
 // only the lines that meet the rectangle when the layout's line index describes the document,
@@ -9,13 +10,26 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "HTDocument.h"
 
-// The document window's visited test (HTML_IsVisited): 1 when the link of the element counts
-// as visited. Without it no link is ever marked.
-typedef int (*HTDraw_VisitedFn)(HTDocument *document, int32_t element);
-HTDraw_VisitedFn HTDraw_setVisitedHook(HTDraw_VisitedFn isVisited);
+// The history group of the front-end table (FrontEnd.h): the visited test of links and the
+// global history behind it. Every entry is optional: without isVisited no link is ever marked,
+// without lastVisit no address was ever visited, without recordVisit visits are not kept.
+struct HTDraw_HistoryHooks {
+    // 1 when the link of the element counts as visited (the document window's HTML_IsVisited).
+    int (*isVisited)(HTDocument *document, int32_t element);
+    // The global history: when address was last visited. Returns 1 and sets *when, or 0 when
+    // it was never visited.
+    int (*lastVisit)(const char *address, time_t *when);
+    // Records a visit in the global history (the address comes without a password).
+    void (*recordVisit)(const char *address, const char *title, time_t when);
+};
+// Installs the group (FrontEnd_register does; null: none of them). The group in force is
+// HTDraw_historyHooks().
+void HTDraw_setHistoryHooks(const HTDraw_HistoryHooks *hooks);
+const HTDraw_HistoryHooks &HTDraw_historyHooks(void);
 
 // Sets the visited bit of every element inside an anchor whose bit is clear and whose link the
 // window's test calls visited. Bits are never cleared.

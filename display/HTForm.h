@@ -1,5 +1,6 @@
 // HTForm.h — the record behind each form field of a document, and the seam through which the
 // platform makes, shows and destroys the fields' control windows.
+// Exports FormControl_ and HTDocument_showControls.
 //
 // The builder records everything a field needs (its form, names, values, options, sizes) in
 // the document; the platform half creates the real controls from that record through
@@ -50,7 +51,10 @@ struct FormControl {
     uint32_t name_length;
 };
 
-// What the platform does with control windows. A null entry does nothing.
+// The forms group of the front-end table (FrontEnd.h): what the platform does with control
+// windows. Every entry is optional (without create no field has a window); registration insists
+// on show and destroy when create is given, since every window made must be hidden with its
+// document and destroyed with it.
 struct FormControl_Hooks {
     // Creates the hidden child control of the field at element of document inside window and
     // stores it in the field's control->window. Called once per field that has a window, when
@@ -64,8 +68,8 @@ struct FormControl_Hooks {
 
 enum { FORM_SW_HIDE = 0, FORM_SW_SHOW = 5 };  // the platform's show commands
 
-// Installs hooks (copied; null removes them all). Returns the hooks installed before.
-FormControl_Hooks FormControl_setHooks(const FormControl_Hooks *hooks);
+// Installs the group (FrontEnd_register does; null: none of them).
+void FormControl_setHooks(const FormControl_Hooks *hooks);
 const FormControl_Hooks &FormControl_hooks(void);
 
 // Shows (FORM_SW_SHOW) or hides (FORM_SW_HIDE) every control window of the document.

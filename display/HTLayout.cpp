@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DocWindow.h"
 #include "ERR.h"
 #include "HTDraw.h"
 #include "HTForm.h"
 #include "HTFormat.h"
 #include "ImageView.h"
 #include "Measurer.h"
-#include "Plan.h"
 #include "Prefs.h"
 #include "StyleSheet.h"
 #include "WAIT.h"
@@ -40,8 +40,6 @@ const char kModule[] = "HTLayout";
 
 // Set on the elements the current pass gave a box; alignment moves only those.
 const uint32_t FLAG_PLACED = ELEMENT_FLAG_PLACED;
-
-HTLayout_Hooks g_hooks{};
 
 int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
@@ -513,31 +511,24 @@ void NormalisePosition(const HTDocument *d, int32_t *element, int32_t *offset) {
 
 void MoveControls(Plan *window) {
     HTDocument *d = window->document;
-    if (!g_hooks.moveControl || !d || (g_hooks.printing && g_hooks.printing())) return;
+    if (!d || WAIT_printHooks().printing()) return;
     for (int32_t i = 0; i < d->count; ++i) {
         const HTElement &e = d->elements[i];
         if (IsControl(e.kind) && e.control && e.control->window)
-            g_hooks.moveControl(window, &e, Clamp32(int64_t(e.box.left) - window->scroll_x),
-                                Clamp32(int64_t(e.box.top) - window->scroll_y));
+            DocWindow_hooks().moveControl(window, &e, Clamp32(int64_t(e.box.left) - window->scroll_x),
+                                          Clamp32(int64_t(e.box.top) - window->scroll_y));
     }
 }
 
 }  // namespace
-
-HTLayout_Hooks HTLayout_setHooks(const HTLayout_Hooks *hooks) {
-    HTLayout_Hooks before = g_hooks;
-    g_hooks = hooks ? *hooks : HTLayout_Hooks{};
-    return before;
-}
-
-const HTLayout_Hooks &HTLayout_hooks(void) { return g_hooks; }
 
 int HTDocument_reformat(Plan *window, const HTRect *rect) {
     if (!window || window->loading || !rect) return -1;
     HTDocument *d = window->document;
     if (!d || d->count <= 0 || d->reformatting) return -1;
     StyleSheet *sheet = SheetFor(d);
-    if (!sheet || !g_hooks.openMeasurer) return -1;
+    const StyleSheet_FontHooks &fonts = StyleSheet_fontHooks();
+    if (!sheet || !fonts.openMeasurer) return -1;
     d->style_sheet = sheet;
 
     HTInterrupted = 0;
@@ -547,7 +538,7 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
     bool indexed = true;
     {
         WaitFrameGuard frame(1, "Reformatting text");
-        Measurer *m = g_hooks.openMeasurer(window);
+        Measurer *m = fonts.openMeasurer(window);
         if (!m) {
             d->reformatting = 0;
             return -1;
@@ -585,7 +576,7 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
             }
         }
         MoveControls(window);
-        if (g_hooks.closeMeasurer) g_hooks.closeMeasurer(window, m);
+        if (fonts.closeMeasurer) fonts.closeMeasurer(window, m);
 
         d->height = Clamp32(height);
         d->needs_reformat = 0;
@@ -632,18 +623,19 @@ void HTDocument_updateScrollBars(Plan *window) {
     const StyleSheet *sheet = SheetFor(d);
     const int64_t top_margin = sheet ? sheet->top_margin : 0;
     const int64_t left_margin = sheet ? sheet->left_margin : 0;
+    const DocWindow_Hooks &hooks = DocWindow_hooks();
     HTRect client{0, 0, 0, 0};
-    if (g_hooks.clientRect) g_hooks.clientRect(window, &client);
+    hooks.clientRect(window, &client);
 
     int32_t vertical = Clamp32(Max(0, int64_t(d->height) + client.top + top_margin - client.bottom));
-    if (g_hooks.setScrollRange) g_hooks.setScrollRange(window, 1, vertical);
+    hooks.setScrollRange(window, 1, vertical);
     window->scroll_y = window->scroll_y < 0 ? 0 : window->scroll_y > vertical ? vertical : window->scroll_y;
-    if (g_hooks.setScrollPos) g_hooks.setScrollPos(window, 1, window->scroll_y);
+    hooks.setScrollPos(window, 1, window->scroll_y);
 
     int32_t horizontal = Clamp32(Max(0, int64_t(d->width) + client.left + left_margin - client.right));
-    if (g_hooks.setScrollRange) g_hooks.setScrollRange(window, 0, horizontal);
+    hooks.setScrollRange(window, 0, horizontal);
     window->scroll_x = window->scroll_x < 0 ? 0 : window->scroll_x > horizontal ? horizontal : window->scroll_x;
-    if (g_hooks.setScrollPos) g_hooks.setScrollPos(window, 0, window->scroll_x);
+    hooks.setScrollPos(window, 0, window->scroll_x);
 
     d->vscroll_range = vertical;
     d->hscroll_range = horizontal;
@@ -659,10 +651,10 @@ void HTDocument_scrollToElement(Plan *window, int32_t element) {
         if (element > 0 && element < d->count) y = d->elements[element].box.top;
         y = y < 0 ? 0 : y > d->vscroll_range ? d->vscroll_range : y;
         window->scroll_y = y;
-        if (g_hooks.setScrollPos) g_hooks.setScrollPos(window, 1, y);
+        DocWindow_hooks().setScrollPos(window, 1, y);
     }
-    if (g_hooks.invalidate) g_hooks.invalidate(window);
-    if (g_hooks.scrolled) g_hooks.scrolled(window);
+    DocWindow_hooks().invalidate(window);
+    DocWindow_hooks().scrolled(window);
 }
 
 const HTLine *HTLayout_lines(const HTDocument *document, int32_t *count, const int32_t **order) {

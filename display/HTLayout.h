@@ -1,11 +1,12 @@
 // HTLayout.h — layout of a document for a width, the window's scroll ranges, and the index of
 // laid-out lines that painting and hit testing use.
+// Exports HTLayout_ and the HTDocument_ operations of layout.
 //
 // Layout runs as one pass from the first element to the last, a line at a time, measuring
-// through the Measurer the platform opens on the window's device context. Everything it
-// touches of the window (the device context, the client rectangle, scroll bars, form controls,
-// repainting) goes through HTLayout_Hooks, so the pass itself is portable and runs natively
-// with the fixed-advance font. Layout creates no elements other than by splitting text runs;
+// through the Measurer the platform opens on the window's device context (the fonts group of
+// the front-end table). Everything it touches of the window (the client rectangle, scroll bars,
+// form controls, repainting) goes through the window group (DocWindow.h), so the pass itself is
+// portable and runs natively with the fixed-advance font. Layout creates no elements other than by splitting text runs;
 // a split keeps the first part in its slot and puts the rest in a new slot at the end of the
 // array, linked in right after it.
 #pragma once
@@ -16,34 +17,6 @@
 
 class Measurer;
 struct Plan;
-
-// What layout needs of the window and the platform. A null entry does nothing.
-struct HTLayout_Hooks {
-    // A measurer on the window's device context (its paint context while it has one) with the
-    // system font selected; null when there is none, which refuses the layout.
-    Measurer *(*openMeasurer)(Plan *window);
-    // Restores the device context's font and releases what openMeasurer took.
-    void (*closeMeasurer)(Plan *window, Measurer *measurer);
-    // The window's client rectangle; nonzero when it has one.
-    int (*clientRect)(Plan *window, HTRect *rect);
-    // Sets a scroll bar (vertical nonzero: the vertical one) to the range 0..range without
-    // redrawing it.
-    void (*setScrollRange)(Plan *window, int vertical, int32_t range);
-    // Moves a scroll bar's thumb to position, redrawing it.
-    void (*setScrollPos)(Plan *window, int vertical, int32_t position);
-    // Moves the control window of a form field to (x, y) in window coordinates, keeping its size.
-    void (*moveControl)(Plan *window, const HTElement *element, int32_t x, int32_t y);
-    // Invalidates the whole window.
-    void (*invalidate)(Plan *window);
-    // After a scroll to an element: clears the status text and refreshes the frame's controls
-    // for the window (the document window's part).
-    void (*scrolled)(Plan *window);
-    // Nonzero while a print job runs: form controls then stay where they are.
-    int (*printing)(void);
-};
-// Installs hooks (copied; null removes them all). Returns the hooks installed before.
-HTLayout_Hooks HTLayout_setHooks(const HTLayout_Hooks *hooks);
-const HTLayout_Hooks &HTLayout_hooks(void);
 
 // Lays the window's document out for the width of rect (right - left), under the progress
 // frame "Reformatting text", which the user may cancel: the lines after the current one then

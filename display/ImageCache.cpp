@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DocWindow.h"
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
@@ -24,7 +25,6 @@
 #include "HTString.h"
 #include "ImageGrab.h"
 #include "Palette.h"
-#include "Plan.h"
 #include "Prefs.h"
 #include "WAIT.h"
 
@@ -134,7 +134,7 @@ void Fetch(InlineImage *record, const std::string &url, HTRequest *request) {
 
 bool IsImage(const HTElement &e) { return (e.kind == ELEMENT_IMAGE || e.kind == ELEMENT_IMAGE_BUTTON) && e.image; }
 
-// ---- The hooks the builder, layout and drawing reach the records through ----
+// ---- The images group's entries, through which the builder, layout and drawing reach the records ----
 
 InlineImage *GetHook(Plan *window, const char *src, HTDocAnchor *anchor, HTRequest *request, int delay) {
     return ImageCache_get(window, src, anchor, request, delay);
@@ -368,16 +368,14 @@ void ImageCache_freeAll(void) {
     for (InlineImage *image : order) InlineImage_free(image);
 }
 
-void ImageCache_install(void) {
-    HTDocument_ImageHooks images{};
+ImageView_Hooks ImageCache_hooks(void) {
+    ImageView_Hooks images{};
     images.get = GetHook;
     images.reference = ReferenceHook;
-    images.is_delayed = IsDelayedHook;
-    HTDocument_setImageHooks(&images);
-    ImageView_Hooks views = ImageView_hooks();
-    views.view = ViewHook;
-    views.placeholder = PlaceholderHook;
-    ImageView_setHooks(&views);
+    images.isDelayed = IsDelayedHook;
+    images.view = ViewHook;
+    images.placeholder = PlaceholderHook;
+    return images;
 }
 
 void ImageCache_setPlaceholder(int state, InlineImage *record) { g_placeholders[PlaceholderSlot(state)] = record; }

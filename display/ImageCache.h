@@ -1,5 +1,6 @@
 // ImageCache.h — inline image records, the process-wide image cache, and the delivery of the
 // pictures that the image sinks decode.
+// Exports ImageCache_, InlineImage_ and the HTDocument_ image operations.
 //
 // Every image element of every document points at the one InlineImage of its absolute address
 // and holds one reference on it; records live in the cache, in the order they were added, until
@@ -113,9 +114,10 @@ ImageBitmapInfo *ImageCache_makeBitmapInfo(int width, int height, const ImageCol
 // Frees every record of the cache; the records being referenced go too, so only at the end.
 void ImageCache_freeAll(void);
 
-// Installs the cache in the document builder (image elements get records) and in layout and
-// drawing (ImageView.h). Keeps a shared-palette hook already installed.
-void ImageCache_install(void);
+// The cache's entries of the images group of the front-end table (ImageView.h): records for the
+// builder's image elements, their views and placeholders for layout and drawing. The shared
+// palette is the platform's (ImageCacheWin.h).
+ImageView_Hooks ImageCache_hooks(void);
 
 // Records outside the cache: the placeholders, and a tool's own picture.
 InlineImage *InlineImage_new(const char *address);  // delayed, no picture; null without memory

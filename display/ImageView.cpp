@@ -8,11 +8,7 @@ ImageView_Hooks g_hooks{};
 
 }  // namespace
 
-ImageView_Hooks ImageView_setHooks(const ImageView_Hooks *hooks) {
-    ImageView_Hooks before = g_hooks;
-    g_hooks = hooks ? *hooks : ImageView_Hooks{};
-    return before;
-}
+void ImageView_setHooks(const ImageView_Hooks *hooks) { g_hooks = hooks ? *hooks : ImageView_Hooks{}; }
 
 const ImageView_Hooks &ImageView_hooks(void) { return g_hooks; }
 

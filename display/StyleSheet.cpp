@@ -2,8 +2,8 @@
 // sheets, the fonts of each style, printer copies and the [Styles] section of the settings.
 //
 // The registry keeps registration order and owns its sheets (and through them every font
-// handle) until StyleSheet_freeAll. Fonts are made lazily through the platform's hooks, once
-// per sheet, style and format, and reused by every run that asks for them.
+// handle) until StyleSheet_freeAll. Fonts are made lazily through the fonts group of the
+// front-end table, once per sheet, style and format, and reused by every run that asks for them.
 
 #include "StyleSheet.h"
 
@@ -172,11 +172,9 @@ size_t FontDesc_format(const LogFont *font, char *buffer, size_t size, int resol
                            font->italic ? "Italic" : "NoItalic", font->underline ? "Underline" : "NoUnderline");
 }
 
-StyleSheet_FontHooks StyleSheet_setFontHooks(const StyleSheet_FontHooks *hooks) {
-    StyleSheet_FontHooks before = g_fonts;
-    g_fonts = hooks ? *hooks : StyleSheet_FontHooks{};
-    return before;
-}
+void StyleSheet_setFontHooks(const StyleSheet_FontHooks *hooks) { g_fonts = hooks ? *hooks : StyleSheet_FontHooks{}; }
+
+const StyleSheet_FontHooks &StyleSheet_fontHooks(void) { return g_fonts; }
 
 StyleSheet *StyleSheet_new(void) {
     auto *sheet = static_cast<StyleSheet *>(calloc(1, sizeof(StyleSheet)));

@@ -1,5 +1,6 @@
 // StyleSheet.h — named sets of fourteen paragraph styles with their fonts and the page metrics
 // of layout.
+// Exports StyleSheet_ and FontDesc_.
 //
 // Sheets are registered by name in one process-wide list that owns them; documents keep a
 // plain pointer to theirs. Each style has sixteen font variants, one per combination of the
@@ -10,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+
+class Measurer;
+struct Plan;
 
 // <windows.h> brings in imm.h, whose macro of this name would replace the enumerator below in
 // every Win32 file that includes both.
@@ -129,16 +133,26 @@ void FontDesc_parse(const char *text, LogFont *font, int resolution);
 // "Italic," or "NoItalic,", "Underline" or "NoUnderline". Returns its length.
 size_t FontDesc_format(const LogFont *font, char *buffer, size_t size, int resolution);
 
-// What the platform does with fonts. A null entry makes no font.
+// The fonts group of the front-end table (FrontEnd.h): the platform's fonts and measurers.
+// Every entry is optional; without create no font is made, without openMeasurer layout is
+// refused. Registration insists on the partner of each given entry (destroy with create,
+// closeMeasurer with openMeasurer), since what one makes the other must release.
 struct StyleSheet_FontHooks {
     // Makes the font of variant->logfont, storing its handle in variant->font and its metrics
     // in variant->metrics. Returns 0, or -1 when the font cannot be made.
     int (*create)(FontVariant *variant);
     // Deletes a font handle create stored.
     void (*destroy)(void *font);
+    // A measurer on the window's device context (its paint context while it has one) with the
+    // system font selected; null when there is none, which refuses the layout.
+    Measurer *(*openMeasurer)(Plan *window);
+    // Restores the device context's font and releases what openMeasurer took.
+    void (*closeMeasurer)(Plan *window, Measurer *measurer);
 };
-// Installs hooks (copied; null removes them). Returns the hooks installed before.
-StyleSheet_FontHooks StyleSheet_setFontHooks(const StyleSheet_FontHooks *hooks);
+// Installs the group (FrontEnd_register does; null: none of them). The group in force is
+// StyleSheet_fontHooks().
+void StyleSheet_setFontHooks(const StyleSheet_FontHooks *hooks);
+const StyleSheet_FontHooks &StyleSheet_fontHooks(void);
 
 // A new zero-filled sheet, or null (reported) when out of memory. Free it with StyleSheet_free
 // unless it was registered.

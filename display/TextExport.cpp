@@ -101,7 +101,7 @@ int ToBuffer(void *context, const char *bytes, size_t count) {
 
 }  // namespace
 
-int HTML_WritePlainText(const HTDocument *document, const char *lineEnd, TextExportWriter write,
+int TextExport_WritePlainText(const HTDocument *document, const char *lineEnd, TextExportWriter write,
                         void *context) {
     if (!document || !write) return -1;
     WaitFrameGuard frame(0, "Formatting plain text");
@@ -160,7 +160,7 @@ ByteBuffer *HTML_ExportPlainText(const HTDocument *document) {
     // The text is about as long as the document's own; room for it up front spares the growth.
     int64_t expected = int64_t(document->text_used) + int64_t(document->text_used) / 8 + 1;
     if (expected > BYTEBUFFER_START && expected < INT32_MAX) ByteBuffer_reserve(out, int32_t(expected));
-    if (HTML_WritePlainText(document, "\r\n", ToBuffer, out) != 0) {
+    if (TextExport_WritePlainText(document, "\r\n", ToBuffer, out) != 0) {
         ByteBuffer_free(out);
         return nullptr;
     }

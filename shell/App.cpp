@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "BHBar.h"
-#include "DlgPrompt.h"
 #include "Buttons.h"
 #include "ERR.h"
-#include "ERRWin.h"
 #include "HTAABrow.h"
 #include "Frame.h"
+#include "FrontEndWin.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
 #include "HTAtom.h"
@@ -27,10 +26,8 @@
 #include "HTTCP.h"
 #include "ImageCache.h"
 #include "ImageCacheWin.h"
-#include "LayoutWin.h"
 #include "Net.h"
 #include "Prefs.h"
-#include "SaveDialog.h"
 #include "ShellWindows.h"
 #include "WindowClass.h"
 #include "StringTable.h"
@@ -61,9 +58,6 @@ void ShowNoNetworkWarning(HWND frame) {
                 "properly.  Proceeding without network support",
                 APP_NAME, MB_OK);
 }
-
-// The library names every temporary file it makes for a viewer; shutdown deletes them.
-void RememberTempFile(const char *path) { App_RegisterTempFile(path); }
 
 void DeleteTempFiles() {
     if (!g_tempFiles) return;
@@ -220,11 +214,8 @@ void App_Shutdown(void) {
 }
 
 int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show) {
-    ERRWin_Install(instance);
-    DlgPrompt_InstallHooks();
-    SaveDialog_InstallHook();
-    HTSetTempFileHook(RememberTempFile);
-    WAITWin_Install();
+    FrontEnd table = FrontEndWin_Table(instance);
+    if (FrontEnd_register(&table) != 0) return 1;
     WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
 
     g_instance = instance;
@@ -246,10 +237,8 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
         NET_Bind(gApp.network);
         HTAnchor_initRegistry();
         // The hotlist and the global history are not part of the program yet: nothing is loaded.
-        LayoutWin_Install();
         StyleSheet_loadAll();
         if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();
-        ImageCache_install();
         if (gPrefs.useGlobalPalette) GlobalPalette_create();
         Placeholders_load();
         ShowWindow(frame, show);

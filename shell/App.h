@@ -1,5 +1,6 @@
 // App.h — the program's life cycle: start-up, the main loop, shutdown, and the process-wide
 // values read once at start-up.
+// Exports App_ and Splash_.
 //
 // App_Main runs the whole life: start-up in a fixed order, the main loop, then shutdown, which
 // runs whether or not start-up got through. The pieces are public so that the tests under Wine

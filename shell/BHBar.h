@@ -1,5 +1,6 @@
 // BHBar.h — the status bar across the bottom of the frame: one line of status text and the
 // progress gauge; and the brush of the button-face colour that the bars and panels share.
+// Exports BHBar_ and the Shell_ face brush.
 //
 // The status text is also the status bar's window text (WM_GETTEXT), so a test driver in
 // another process can read it.

@@ -1,5 +1,6 @@
 // Buttons.h — the URL bar's owner-drawn buttons: push buttons with three faces (Back, Forward)
 // and the animated logo, which turns while the program is busy.
+// Exports PushButton_ and AnimButton_.
 //
 // A push button sends its command to the frame when it is released over itself, and shows the
 // command's help text in the status bar while it is held. The logo sends its first image number

@@ -122,10 +122,10 @@ int DlgPrompt_RunPassword(HWND owner, const char *title, const char *prompt, cha
     return Run(owner, &state);
 }
 
-void DlgPrompt_InstallHooks(void) {
-    HTUserInterface ui = HTUserInterface_get();
+HTUserInterface DlgPrompt_Hooks(void) {
+    HTUserInterface ui = HTUserInterface_defaults();
     ui.confirm = Confirm;
     ui.prompt = Prompt;
     ui.prompt_password = PromptPassword;
-    HTUserInterface_set(&ui);
+    return ui;
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "HTAccess.h"
+
 #include <cstddef>
 
 // Runs the prompt dialog (resource 520) modally over owner: title (null: "Vorlan"), the prompt
@@ -18,7 +20,8 @@ int DlgPrompt_RunDialog(HWND owner, const char *title, const char *prompt, const
 // The password form: the same dialog with an empty field whose characters show as '*'.
 int DlgPrompt_RunPassword(HWND owner, const char *title, const char *prompt, char *out, size_t size);
 
-// Installs the library's user-interface hooks of the program: questions as a Yes/No message
-// box over the frame (caption "Vorlan"), text prompts and password prompts as the dialogs above
-// with room for 200 characters. Alerts keep the library's default, error report 24.
-void DlgPrompt_InstallHooks(void);
+// The questions group of the program's front-end table: questions as a Yes/No message box over
+// the frame (caption "Vorlan"), text prompts and password prompts as the dialogs above with
+// room for 200 characters. Alerts are the library's own (error report 24); the save-file
+// chooser is SaveDialog.h's.
+HTUserInterface DlgPrompt_Hooks(void);

@@ -23,8 +23,7 @@ int LoadText(unsigned id, char *buf, int size) {
 
 }  // namespace
 
-void ERRWin_Install(HINSTANCE resources) {
+ERR_Hooks ERRWin_Hooks(HINSTANCE resources) {
     g_resources = resources ? resources : GetModuleHandleA(nullptr);
-    ERR_SetBoxHook(ShowBox);
-    ERR_SetStringHook(LoadText);
+    return ERR_Hooks{ShowBox, LoadText};
 }

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
-// Shows ERR's boxes with MessageBoxA, owned by the window the caller names or else the frame
-// window, and reads internal-error texts from the string table of resources (null: the
-// program's own module).
-void ERRWin_Install(HINSTANCE resources);
+#include "ERR.h"
+
+// The errors group of the program's front-end table: ERR's boxes shown with MessageBoxA, owned
+// by the window the caller names or else the frame window, and internal-error texts read from
+// the string table of resources (null: the program's own module).
+ERR_Hooks ERRWin_Hooks(HINSTANCE resources);

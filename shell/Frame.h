@@ -1,5 +1,6 @@
 // Frame.h — the frame window: menu, accelerators, command dispatch, the MDI client, and the
 // toolbar and status bar around it.
+// Exports Frame_ and CC_ (the frame's commands).
 //
 // Menu commands 1..30 run through one table: a handler of the frame, "forward" to the active
 // document window (WM_COMMAND with the command, handled there), or empty, which grays the item

@@ -24,6 +24,7 @@
 #include "HTDraw.h"
 #include "HTDrawWin.h"
 #include "HTLayout.h"
+#include "LayoutWin.h"
 #include "HTParse.h"
 #include "ImageCache.h"
 #include "ImageView.h"
@@ -74,37 +75,9 @@ void Scrolled(Plan *window) {
 
 void LayoutRectHook(Plan *window, HTRect *rect) { HTML_WindowLayoutRect(window, rect); }
 
-// Posts the closes that waited for the busy state to end.
-void FlushPendingCloses() {
-    std::vector<HWND> windows;
-    windows.swap(g_pendingCloses);
-    for (HWND hwnd : windows)
-        if (IsWindow(hwnd)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    if (g_pendingFrameClose) {
-        HWND frame = g_pendingFrameClose;
-        g_pendingFrameClose = nullptr;
-        if (IsWindow(frame)) PostMessageA(frame, WM_CLOSE, 0, 0);
-    }
-}
-
 void StopRunningWork() {
     HTInterrupted = 1;
     WAITWin_RequestCancel();
-}
-
-void InstallHooks() {
-    HTML_WindowHooks hooks = HTML_SetWindowHooks(nullptr);  // keep the global history's entries
-    hooks.setTitle = SetTitle;
-    hooks.invalidate = InvalidateWindow;
-    hooks.clearStatus = ClearStatus;
-    hooks.refreshPanel = RefreshPanel;
-    HTML_SetWindowHooks(&hooks);
-    HTML_SetLayoutRectHook(LayoutRectHook);
-    HTLayout_Hooks layout = HTLayout_hooks();
-    layout.scrolled = Scrolled;
-    HTLayout_setHooks(&layout);
-    HTDraw_setVisitedHook(HTML_IsVisited);
-    WAITWin_SetBusyEndHook(FlushPendingCloses);
 }
 
 // ---- Scrolling. ----
@@ -125,13 +98,13 @@ void ScrollBy(Plan *plan, bool vertical, int32_t target) {
 
 void OnScroll(Plan *plan, bool vertical, int code, int thumb) {
     HTDocument *d = plan ? plan->document : nullptr;
-    if (!d || code > HTML_SB_BOTTOM) return;
+    if (!d || code > NAVIGATE_SB_BOTTOM) return;
     RECT client;
     GetClientRect(WindowOf(plan), &client);
     int32_t extent = vertical ? client.bottom - client.top : client.right - client.left;
     int32_t range = vertical ? d->vscroll_range : d->hscroll_range;
     int32_t current = vertical ? plan->scroll_y : plan->scroll_x;
-    ScrollBy(plan, vertical, HTML_ScrollTarget(current, code, thumb, extent, range));
+    ScrollBy(plan, vertical, Navigate_ScrollTarget(current, code, thumb, extent, range));
 }
 
 // ---- The mouse. ----
@@ -413,9 +386,36 @@ int HTML_RegisterClass(HINSTANCE instance) {
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = gPrefs.greyBackground ? static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH))
                                              : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    if (WindowClass_Register(&wc, kClassSuffix, false) != 0) return -1;
-    InstallHooks();
-    return 0;
+    return WindowClass_Register(&wc, kClassSuffix, false) != 0 ? -1 : 0;
+}
+
+DocWindow_Hooks HTMLWin_WindowHooks(void) {
+    DocWindow_Hooks hooks = LayoutWin_WindowHooks();
+    hooks.setTitle = SetTitle;
+    hooks.invalidate = InvalidateWindow;
+    hooks.clearStatus = ClearStatus;
+    hooks.refreshPanel = RefreshPanel;
+    hooks.scrolled = Scrolled;
+    hooks.layoutRect = LayoutRectHook;
+    return hooks;
+}
+
+HTDraw_HistoryHooks HTMLWin_HistoryHooks(void) {
+    HTDraw_HistoryHooks hooks{};
+    hooks.isVisited = HTML_IsVisited;
+    return hooks;
+}
+
+void HTMLWin_FlushPendingCloses(void) {
+    std::vector<HWND> windows;
+    windows.swap(g_pendingCloses);
+    for (HWND hwnd : windows)
+        if (IsWindow(hwnd)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    if (g_pendingFrameClose) {
+        HWND frame = g_pendingFrameClose;
+        g_pendingFrameClose = nullptr;
+        if (IsWindow(frame)) PostMessageA(frame, WM_CLOSE, 0, 0);
+    }
 }
 
 Plan *HTML_PlanOf(HWND window) {
@@ -586,14 +586,14 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
         if (toolbar) SendMessageA(focus, WM_CLEAR, 0, 0);
         return;
     case CMD_BACK:
-        if (HTML_HistoryGo(window, 1) == HTML_NO_HISTORY_ENTRY) MessageBoxA(hwnd, "Cannot go back", APP_NAME, MB_OK);
+        if (Navigate_HistoryGo(window, 1) == NAVIGATE_NO_HISTORY_ENTRY) MessageBoxA(hwnd, "Cannot go back", APP_NAME, MB_OK);
         return;
     case CMD_FORWARD:
-        if (HTML_HistoryGo(window, -1) == HTML_NO_HISTORY_ENTRY)
+        if (Navigate_HistoryGo(window, -1) == NAVIGATE_NO_HISTORY_ENTRY)
             MessageBoxA(hwnd, "Cannot go forward", APP_NAME, MB_OK);
         return;
     case CMD_RELOAD:
-        HTML_Reload(window);
+        Navigate_Reload(window);
         return;
     case CMD_LOAD_MISSING_IMAGES:
         if (HTDocument_loadImages(window, 0)) {
@@ -627,8 +627,8 @@ void HTML_OnInitMenu(Plan *window, HMENU menu) {
     enable(CMD_PASTE, t);
     enable(CMD_CLEAR, t);
     enable(CMD_COPY, d || t);
-    enable(CMD_BACK, HTML_CanGoBack(window));
-    enable(CMD_FORWARD, HTML_CanGoForward(window));
+    enable(CMD_BACK, Navigate_CanGoBack(window));
+    enable(CMD_FORWARD, Navigate_CanGoForward(window));
     enable(CMD_LOAD_MISSING_IMAGES, d && window->document->has_delayed_images);
     for (int command : {CMD_RELOAD, CMD_ADD_TO_HOTLIST, CMD_VIEW_SOURCE, CMD_PRINT, CMD_FIND}) enable(command, d);
     enable(CMD_SAVE_AS, d && window->document->source && ByteBuffer_length(window->document->source) > 0);

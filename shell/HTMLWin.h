@@ -1,4 +1,5 @@
 // HTMLWin.h — the document windows as the frame, the toolbar and the dialogs reach them.
+// Exports HTML_ and Plan_ (the window's own operations) and HTMLWin_ (its front-end entries).
 //
 // Every document window is an MDI child of class "Vorlan_HTML" whose record is a Plan
 // (Plan.h); private messages name a window by its Plan pointer. The frame forwards document
@@ -10,13 +11,24 @@
 
 #include <cstdint>
 
+#include "DocWindow.h"
+#include "HTDraw.h"
 #include "Navigate.h"
 #include "Plan.h"
 
-// Registers the document window class "Vorlan_HTML" and installs what navigation, layout and
-// painting need of document windows (title, repaint, status text, the URL bar, the layout
-// rectangle, the visited test). Returns 0, or -1 (not reported).
+// Registers the document window class "Vorlan_HTML". Returns 0, or -1 (not reported).
 int HTML_RegisterClass(HINSTANCE instance);
+
+// The window group of the program's front-end table: what navigation, layout and painting need
+// of document windows (title, repaint, status text, the URL bar, the layout rectangle, and the
+// client rectangle, scroll bars and controls of LayoutWin.h).
+DocWindow_Hooks HTMLWin_WindowHooks(void);
+// The history group: the visited test of links (HTML_IsVisited). The global history itself is
+// not part of the program yet, so no visit is looked up or kept.
+HTDraw_HistoryHooks HTMLWin_HistoryHooks(void);
+// Posts the closes that waited for the busy state to end; the program's table calls it whenever
+// the busy state has ended.
+void HTMLWin_FlushPendingCloses(void);
 
 // Opens address (null: the start address, taken as a local file name) in a new document
 // window; a load that fails closes the window again. Returns the load's result.

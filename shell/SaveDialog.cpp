@@ -71,8 +71,6 @@ int ChooseSaveFile(HWND owner, char *path, int filterKind, const char *title) {
     return int(g_lastFilter);
 }
 
-void SaveDialog_InstallHook(void) {
-    HTUserInterface ui = HTUserInterface_get();
-    ui.choose_save_file = LibrarySaveFile;
-    HTUserInterface_set(&ui);
+int SaveDialog_ChooseForLibrary(const char *default_name, const char *title, char *path, size_t size) {
+    return LibrarySaveFile(default_name, title, path, size);
 }

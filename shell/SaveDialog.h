@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 // Filter kinds of ChooseSaveFile.
 enum {
     SAVE_FILTER_HTML_FILES = 1,  // "HTML files (*.htm)" (every kind but 2 and 3)
@@ -18,6 +20,7 @@ enum {
 // last chosen. Returns the filter index chosen (from 1), or -1 when cancelled.
 int ChooseSaveFile(HWND owner, char *path, int filterKind, const char *title);
 
-// Installs the library's save-file hook: ChooseSaveFile over the frame window with "All Files"
-// and the library's title; the proposed name is made fit for a file name first.
-void SaveDialog_InstallHook(void);
+// The save-file chooser of the program's front-end table (HTUserInterface choose_save_file):
+// ChooseSaveFile over the frame window with "All Files" and the library's title; the proposed
+// name is made fit for a file name first. Returns 1 with path filled, or 0 when cancelled.
+int SaveDialog_ChooseForLibrary(const char *default_name, const char *title, char *path, size_t size);

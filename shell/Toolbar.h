@@ -1,5 +1,6 @@
 // Toolbar.h — the toolbar across the top of the frame and the panel it shows for the active
 // document window: the URL bar, with the address field, Back, Forward and the logo.
+// Exports Toolbar_, GWC_, Panel_ and URLBar_.
 //
 // Panel 0 stands for none (the toolbar is then an empty strip), panel 1 is the URL bar. The
 // active document window is chosen here, by Panel_Select, which the frame and the document

@@ -16,7 +16,6 @@ void (*g_setGauge)(int) = nullptr;
 ABORTPROC g_abortProc = nullptr;
 HDC g_printDC = nullptr;
 int g_cancelRequested = 0;
-void (*g_busyEndHook)(void) = nullptr;
 
 void ShowText(const char *text) {
     if (g_setText) g_setText(text);
@@ -34,7 +33,6 @@ void BusyBegin() { TellPanel(UM_BUSYBEGIN); }
 void BusyEnd() {
     TellPanel(UM_BUSYEND);
     g_cancelRequested = 0;
-    if (g_busyEndHook) g_busyEndHook();
 }
 
 void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
@@ -67,7 +65,7 @@ bool IsUserInput(UINT message) {
 
 }  // namespace
 
-void WAITWin_Install(void) {
+WAIT_Hooks WAITWin_Hooks(void) {
     WAIT_Hooks hooks{};
     hooks.showText = ShowText;
     hooks.showGauge = ShowGauge;
@@ -76,10 +74,10 @@ void WAITWin_Install(void) {
     hooks.waitCursor = WaitCursor;
     hooks.refreshCursor = RefreshCursor;
     hooks.pump = WAITWin_Pump;
-    hooks.printing = Printing;
-    hooks.printAbort = PrintAbort;
-    WAIT_SetHooks(&hooks);
+    return hooks;
 }
+
+WAIT_PrintHooks WAITWin_PrintHooks(void) { return WAIT_PrintHooks{Printing, PrintAbort}; }
 
 void WAITWin_SetStatusBar(void (*setText)(const char *text), void (*setGauge)(int percent)) {
     g_setText = setText;
@@ -114,5 +112,3 @@ int WAITWin_Pump(void) {
 }
 
 void WAITWin_RequestCancel(void) { g_cancelRequested = 1; }
-
-void WAITWin_SetBusyEndHook(void (*hook)(void)) { g_busyEndHook = hook; }

@@ -4,9 +4,13 @@
 
 #include <windows.h>
 
-// Installs the Win32 hooks of the progress module (see WAIT.h). The frame window and the
+#include "WAIT.h"
+
+// The progress group of the program's front-end table (see WAIT.h). The frame window and the
 // active panel are read from ShellWindows.h each time, so they may be set before or after.
-void WAITWin_Install(void);
+WAIT_Hooks WAITWin_Hooks(void);
+// The printing group: the print job set with WAITWin_SetPrintJob.
+WAIT_PrintHooks WAITWin_PrintHooks(void);
 
 // The status bar's text and gauge drawers (BHBar_SetText, BHBar_SetGauge); null draws nothing.
 void WAITWin_SetStatusBar(void (*setText)(const char *text), void (*setGauge)(int percent));
@@ -23,7 +27,3 @@ int WAITWin_Pump(void);
 // Asks the running operation to stop, as Esc would: the next pump pass reports a cancel when
 // the top frame is cancellable. For a window closed while its load runs.
 void WAITWin_RequestCancel(void);
-
-// Called whenever the busy state has ended (after the toolbar panel heard of it); null for
-// none. Work put off until nothing runs (a close) is posted from here.
-void WAITWin_SetBusyEndHook(void (*hook)(void));

@@ -1,7 +1,8 @@
 // FontsWin.cpp — GDI fonts for the style sheets and the GDI measurer of layout.
 //
-// A font is made once per sheet, style and format and measured on the frame window's device
-// context when it is made, so layout and drawing only ever select it. The measurer's break
+// A font is made once per sheet, style and format and measured on the screen's device context
+// when it is made (the display's metrics, whichever window shows it later), so layout and
+// drawing only ever select it. The measurer's break
 // search asks how many characters fit a width; GDI answers that for a whole string, so long
 // runs are asked in growing pieces and the answer is checked against single extents, which is
 // what the rest of layout measures with.
@@ -13,7 +14,6 @@
 #include "HTDocument.h"
 #include "HTForm.h"
 #include "HTBounded.h"
-#include "ShellWindows.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ int MakeGdiFont(FontVariant *variant) {
     LOGFONTA lf = FontsWin_logFont(variant->logfont);
     HFONT font = CreateFontIndirectA(&lf);
     if (!font) return -1;
-    HWND frame = Shell_FrameWindow();
-    HDC dc = GetDC(frame);
+    HDC dc = GetDC(nullptr);
     if (!dc) {
         DeleteObject(font);
         return -1;
@@ -31,7 +30,7 @@ int MakeGdiFont(FontVariant *variant) {
     TEXTMETRICA tm;
     BOOL measured = GetTextMetricsA(dc, &tm);
     SelectObject(dc, old);
-    ReleaseDC(frame, dc);
+    ReleaseDC(nullptr, dc);
     if (!measured) {
         DeleteObject(font);
         return -1;
@@ -52,9 +51,11 @@ bool MeasuresWithDrawText() {
 
 }  // namespace
 
-void FontsWin_Install(void) {
-    StyleSheet_FontHooks hooks{MakeGdiFont, DeleteGdiFont};
-    StyleSheet_setFontHooks(&hooks);
+StyleSheet_FontHooks FontsWin_Hooks(void) {
+    StyleSheet_FontHooks fonts{};
+    fonts.create = MakeGdiFont;
+    fonts.destroy = DeleteGdiFont;
+    return fonts;
 }
 
 LOGFONTA FontsWin_logFont(const LogFont &font) {

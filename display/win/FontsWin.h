@@ -5,9 +5,9 @@
 
 #include "Measurer.h"
 
-// Installs the font hooks of the style sheets: each variant becomes a GDI font made from its
-// record, measured on a device context of the frame window (the screen before there is one).
-void FontsWin_Install(void);
+// The font entries of the fonts group: each variant becomes a GDI font made from its record,
+// measured on the screen's device context.
+StyleSheet_FontHooks FontsWin_Hooks(void);
 
 // The platform font record of a portable one.
 LOGFONTA FontsWin_logFont(const LogFont &font);

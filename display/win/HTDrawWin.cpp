@@ -13,11 +13,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "DocWindow.h"
 #include "HTDraw.h"
 #include "HTForm.h"
 #include "HTLayout.h"
 #include "ImageView.h"
-#include "Plan.h"
 #include "Prefs.h"
 #include "StyleSheet.h"
 

@@ -12,8 +12,8 @@
 
 #include "ERR.h"
 #include "ImageCache.h"
+#include "PlaceholderIds.h"
 #include "Prefs.h"
-#include "resource.h"
 
 namespace {
 
@@ -77,13 +77,7 @@ InlineImage *LoadPlaceholder(HINSTANCE instance, int id) {
     return image;
 }
 
-int SelectHook(void *dc) { return GlobalPalette_select(static_cast<HDC>(dc)); }
-
-void SetSelectHook(int (*hook)(void *)) {
-    ImageView_Hooks hooks = ImageView_hooks();
-    hooks.selectGlobalPalette = hook;
-    ImageView_setHooks(&hooks);
-}
+int SelectGlobalPalette(void *dc) { return GlobalPalette_select(static_cast<HDC>(dc)); }
 
 }  // namespace
 
@@ -132,9 +126,7 @@ int GlobalPalette_createFor(int bitsPerPixel) {
         logical->palPalEntry[i] = PALETTEENTRY{colours[i].red, colours[i].green, colours[i].blue, 0};
     g_palette = CreatePalette(logical);
     free(logical);
-    if (!g_palette) return 0;
-    SetSelectHook(SelectHook);
-    return 1;
+    return g_palette ? 1 : 0;
 }
 
 int GlobalPalette_select(HDC dc) {
@@ -148,9 +140,14 @@ int GlobalPalette_select(HDC dc) {
 
 void GlobalPalette_free(void) {
     if (!g_palette) return;
-    SetSelectHook(nullptr);
     DeleteObject(g_palette);
     g_palette = nullptr;
 }
 
 HPALETTE GlobalPalette_handle(void) { return g_palette; }
+
+ImageView_Hooks ImageCacheWin_Hooks(void) {
+    ImageView_Hooks images = ImageCache_hooks();
+    images.selectGlobalPalette = SelectGlobalPalette;
+    return images;
+}

@@ -1,8 +1,11 @@
 // ImageCacheWin.h — the Win32 side of inline images: the placeholder pictures drawn for images
 // that are not loaded, and the shared palette of 256-colour displays.
+// Exports ImageCacheWin_, Placeholders_ and GlobalPalette_.
 #pragma once
 
 #include <windows.h>
+
+#include "ImageView.h"
 
 // Makes the three placeholder records from the program's bitmap resources 321 (failed), 322
 // (no source) and 323 (delayed): 8-bit device-independent copies read through the screen,
@@ -11,8 +14,12 @@ int Placeholders_load(void);
 // Frees them; the image code then draws no placeholder.
 void Placeholders_free(void);
 
+// The images group of the program's front-end table: the image cache's records
+// (ImageCache_hooks) and the shared palette, selected while it exists (GlobalPalette_select).
+ImageView_Hooks ImageCacheWin_Hooks(void);
+
 // On a display of exactly 8 bits a pixel, makes the shared palette of 254 colours
-// (ImageCache_sharedPaletteColours) and lets painting select it. Returns 1 when it was made,
+// (ImageCache_sharedPaletteColours), which painting then selects. Returns 1 when it was made,
 // 0 on any other display or when it could not be made (a failed allocation is reported).
 int GlobalPalette_create(void);
 // The same for a display of bitsPerPixel bits, for tests.

@@ -1,4 +1,5 @@
-// LayoutWin.cpp — what layout needs of a document window on Win32.
+// LayoutWin.cpp — what layout needs of a document window on Win32: its measurer, client
+// rectangle, scroll bars and form controls.
 //
 // Layout measures on the device context the window is painting or printing with when it has
 // one, so a printed page is measured on the printer; otherwise on the window's own context.
@@ -8,10 +9,9 @@
 
 #include <new>
 
+#include "DocWindow.h"
 #include "FontsWin.h"
 #include "HTForm.h"
-#include "HTLayout.h"
-#include "Plan.h"
 
 namespace {
 
@@ -81,15 +81,19 @@ void Invalidate(Plan *window) {
 
 }  // namespace
 
-void LayoutWin_Install(void) {
-    FontsWin_Install();
-    HTLayout_Hooks hooks = HTLayout_hooks();
-    hooks.openMeasurer = OpenMeasurer;
-    hooks.closeMeasurer = CloseMeasurer;
-    hooks.clientRect = ClientRect;
-    hooks.setScrollRange = SetRange;
-    hooks.setScrollPos = SetPos;
-    hooks.moveControl = MoveControl;
-    hooks.invalidate = Invalidate;
-    HTLayout_setHooks(&hooks);
+StyleSheet_FontHooks LayoutWin_FontHooks(void) {
+    StyleSheet_FontHooks fonts = FontsWin_Hooks();
+    fonts.openMeasurer = OpenMeasurer;
+    fonts.closeMeasurer = CloseMeasurer;
+    return fonts;
+}
+
+DocWindow_Hooks LayoutWin_WindowHooks(void) {
+    DocWindow_Hooks window{};
+    window.clientRect = ClientRect;
+    window.setScrollRange = SetRange;
+    window.setScrollPos = SetPos;
+    window.moveControl = MoveControl;
+    window.invalidate = Invalidate;
+    return window;
 }

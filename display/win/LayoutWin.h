@@ -4,7 +4,14 @@
 
 #include <windows.h>
 
-// Installs the style sheets' GDI fonts and the layout hooks (HTLayout.h) for document windows
-// whose Plan holds the window handle and, while painting or printing, the device context.
-// Hooks the document window adds later (scrolled, printing) are kept.
-void LayoutWin_Install(void);
+#include "DocWindow.h"
+#include "StyleSheet.h"
+
+// The fonts group of the program's front-end table: the style sheets' GDI fonts (FontsWin.h)
+// and measurers on the device context of a document window whose Plan holds the window handle
+// and, while painting or printing, the device context.
+StyleSheet_FontHooks LayoutWin_FontHooks(void);
+
+// The window group's entries of layout: client rectangle, scroll bars, form controls and
+// repainting of such a window. The document window adds the rest (HTMLWin.h).
+DocWindow_Hooks LayoutWin_WindowHooks(void);

@@ -204,8 +204,8 @@ bool Redirect(HTDocAnchor *anchor) {
     return true;
 }
 
-// The user-interface hooks when nothing is installed: alerts go to the error report, every
-// question is answered no or cancelled.
+// The library's own answers to its questions: alerts go to the error report, every question is
+// answered no or cancelled.
 void DefaultAlert(const char *text) { ERR_Report(ERR_ALERT, text, ""); }
 int DefaultConfirm(const char *) { return 0; }
 char *DefaultPrompt(const char *, const char *) { return nullptr; }
@@ -413,7 +413,9 @@ void HTStopLargeDocument(void) {
 void HTLoadContext_set(HTLoadContext *context) { g_context = context; }
 HTLoadContext *HTLoadContext_get() { return g_context; }
 
-void HTUserInterface_set(const HTUserInterface *ui) {
+HTUserInterface HTUserInterface_defaults() { return kDefaultUI; }
+
+void HTUserInterface_setHooks(const HTUserInterface *ui) {
     g_ui = kDefaultUI;
     if (!ui) return;
     if (ui->alert) g_ui.alert = ui->alert;
@@ -423,7 +425,7 @@ void HTUserInterface_set(const HTUserInterface *ui) {
     if (ui->choose_save_file) g_ui.choose_save_file = ui->choose_save_file;
 }
 
-HTUserInterface HTUserInterface_get() { return g_ui; }
+const HTUserInterface &HTUserInterface_hooks() { return g_ui; }
 
 void HTAlert(const char *text) { g_ui.alert(text ? text : ""); }
 int HTConfirm(const char *text) { return g_ui.confirm(text ? text : "") ? 1 : 0; }

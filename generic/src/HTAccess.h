@@ -1,5 +1,5 @@
-// HTAccess.h — load requests, access methods and the dispatcher; the library's user-interface
-// hooks; the load context through which the library reaches the window it loads into.
+// HTAccess.h — load requests, access methods and the dispatcher; the questions the library asks
+// its user; the load context through which the library reaches the window it loads into.
 #pragma once
 
 #include <cstddef>
@@ -104,18 +104,25 @@ int64_t HTDocumentSizeLimit(void);
 // (HTInterrupted raised, by this or by a cancel) it does nothing.
 void HTStopLargeDocument(void);
 
-// The user-interface hooks. The program installs dialogs, pxdump the terminal, tests fakes.
-// With nothing installed: alerts go to ERR_Report, confirm answers no, prompts answer null.
+// The questions group of the front-end table (FrontEnd.h): how the program asks its user. The
+// program asks with dialogs, pxdump on the terminal, tests with fakes. The four questions have
+// no default: a program that cannot ask chooses HTUserInterface_defaults() and says so.
 struct HTUserInterface {
     void (*alert)(const char *text);
     int (*confirm)(const char *text);                                // 1 yes, 0 no
     char *(*prompt)(const char *message, const char *deflt);         // malloc'd, or null on cancel
     char *(*prompt_password)(const char *message);                   // malloc'd, or null on cancel
     // The save-file dialog: fills path (size bytes) and returns 1, or 0 when cancelled.
+    // Optional: without it every save is cancelled.
     int (*choose_save_file)(const char *default_name, const char *title, char *path, size_t size);
 };
-void HTUserInterface_set(const HTUserInterface *ui);  // null restores the defaults
-HTUserInterface HTUserInterface_get();                // the hooks in force, defaults included
+// The library's own answers: alerts go to ERR_Report (error 24), confirm answers no, prompts
+// and the save-file dialog are cancelled.
+HTUserInterface HTUserInterface_defaults();
+// Installs the group (FrontEnd_register does; a null entry takes its default; null: all
+// defaults). The group in force, every entry set, is HTUserInterface_hooks().
+void HTUserInterface_setHooks(const HTUserInterface *ui);
+const HTUserInterface &HTUserInterface_hooks();
 
 void HTAlert(const char *text);
 int HTConfirm(const char *text);

@@ -46,7 +46,7 @@ struct FileWriter : HTSink {
 };
 
 int g_tempCounter = 0;
-HTTempFileHook g_tempHook = nullptr;
+HTFWriter_Hooks g_hooks{};
 
 int Clamp(int64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
@@ -278,7 +278,7 @@ HTSink *SaveAndExecuteChecked(HTRequest *request, const char *param, HTFormat in
     FILE *fp = nullptr;
     if (gPrefs.useTemporaryFiles) {
         fp = CreateTemporaryFile(input, path, sizeof path);
-        if (fp && g_tempHook) g_tempHook(path);
+        if (fp && g_hooks.temp_file) g_hooks.temp_file(path);
     } else {
         if (!AskForFile(me, path, sizeof path)) {
             Release(me);
@@ -371,4 +371,4 @@ HTSink *HTFWriter_new(FILE *fp) {
     return me;
 }
 
-void HTSetTempFileHook(HTTempFileHook hook) { g_tempHook = hook; }
+void HTFWriter_setHooks(const HTFWriter_Hooks *hooks) { g_hooks = hooks ? *hooks : HTFWriter_Hooks{}; }

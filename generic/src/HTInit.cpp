@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "HTBounded.h"
+#include "HTBuilder.h"
 #include "HTFWriter.h"
 #include "HTFormat.h"
 #include "HTMIME.h"
 #include "HTML.h"
 #include "HTMLGen.h"
 #include "HTPlain.h"
-#include "ImageSink.h"
 #include "Prefs.h"
 #include "Profile.h"
 
@@ -40,8 +40,13 @@ void RegisterViewers(HTList *conversions) {
 
 void HTFormat_initRequest(HTList *conversions) {
     if (!conversions) return;
-    HTSetConversion(conversions, "image/gif", "www/inline_image", GIFToInlineImage, 0.5f, 0.0f, 0.0f);
-    HTSetConversion(conversions, "image/x-xbitmap", "www/inline_image", XBMToInlineImage, 0.5f, 0.0f, 0.0f);
+    // The picture converters are the document layer's (HTBuilder.h).
+    const HTBuilder_Hooks &builder = HTBuilder_hooks();
+    if (builder.gifToInlineImage)
+        HTSetConversion(conversions, "image/gif", "www/inline_image", builder.gifToInlineImage, 0.5f, 0.0f, 0.0f);
+    if (builder.xbmToInlineImage)
+        HTSetConversion(conversions, "image/x-xbitmap", "www/inline_image", builder.xbmToInlineImage, 0.5f, 0.0f,
+                        0.0f);
     HTSetConversion(conversions, "www/mime", "*/*", HTMIMEConvert, 1.0f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/html", "text/x-c", HTMLToC, 0.5f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/html", "text/plain", HTMLToPlain, 0.5f, 0.0f, 0.0f);
@@ -49,8 +54,10 @@ void HTFormat_initRequest(HTList *conversions) {
     HTSetConversion(conversions, "text/plain", "text/html", PlainToHTML, 1.0f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/plain", "www/present", HTPlain_new, 1.0f, 0.0f, 0.0f);
     // A picture opened by itself is shown as a page of that one image, unless a viewer takes it.
-    HTSetConversion(conversions, "image/gif", "www/present", GIFToPage, 0.5f, 0.0f, 0.0f);
-    HTSetConversion(conversions, "image/x-xbitmap", "www/present", XBMToPage, 0.5f, 0.0f, 0.0f);
+    if (builder.gifToPage)
+        HTSetConversion(conversions, "image/gif", "www/present", builder.gifToPage, 0.5f, 0.0f, 0.0f);
+    if (builder.xbmToPage)
+        HTSetConversion(conversions, "image/x-xbitmap", "www/present", builder.xbmToPage, 0.5f, 0.0f, 0.0f);
     HTSetConversion(conversions, "*/*", "www/present", SaveLocally, 0.3f, 0.0f, 0.0f);
     HTSetConversion(conversions, "*/*", "www/unknown", SaveLocally, 0.3f, 0.0f, 0.0f);
     RegisterViewers(conversions);

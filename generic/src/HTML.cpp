@@ -19,9 +19,9 @@
 #include "ERR.h"
 #include "HTAnchor.h"
 #include "HTAccess.h"
+#include "HTBuilder.h"
 #include "HTCharset.h"
 #include "HTChunk.h"
-#include "HTDocument.h"
 #include "HTMLDTD.h"
 #include "HTMIME.h"
 #include "HTMLGen.h"
@@ -29,6 +29,9 @@
 #include "HTString.h"
 
 namespace {
+
+// The builder of the document layer above (HTBuilder.h).
+const HTBuilder_Hooks &Doc() { return HTBuilder_hooks(); }
 
 // Paragraph styles of the builder.
 enum {
@@ -93,10 +96,10 @@ struct HTMLStream : HTMarkupSink {
 void MakeDocument(HTMLStream *me) {
     if (me->document_made) return;
     me->document_made = true;
-    me->document = HTDocument_new(me->anchor, me->request);
-    HTDocument_beginAppend(me->document);
+    me->document = Doc().create(me->anchor, me->request);
+    Doc().beginAppend(me->document);
     // Creating the document sets the requested style, so it is also applied.
-    HTDocument_setStyle(me->document, me->requested_style);
+    Doc().setStyle(me->document, me->requested_style);
     me->style_in_effect = me->requested_style;
     me->style_pending = false;
 }
@@ -113,7 +116,7 @@ void ApplyStyle(HTMLStream *me) {
         MakeDocument(me);
         return;
     }
-    HTDocument_setStyle(me->document, me->requested_style);
+    Doc().setStyle(me->document, me->requested_style);
     me->style_in_effect = me->requested_style;
     me->style_pending = false;
 }
@@ -188,7 +191,7 @@ void TitlePutCharacter(HTMLStream *me, char c) {
 // pending style makes none.
 void PutText(HTMLStream *me, TextMode mode, const char *b, size_t len) {
     if (mode == TEXT_PREFORMATTED) {
-        HTDocument_appendBlock(Document(me), b, len, 0);
+        Doc().appendBlock(Document(me), b, len, 0);
         return;
     }
     size_t i = 0;
@@ -197,7 +200,7 @@ void PutText(HTMLStream *me, TextMode mode, const char *b, size_t len) {
         if (i == len) return;
         ApplyStyle(me);
     }
-    HTDocument_appendBlock(Document(me), b + i, len - i, 1);
+    Doc().appendBlock(Document(me), b + i, len - i, 1);
 }
 
 // Bytes of the page as they arrive: decoded into the code page when the page is in UTF-8.
@@ -340,7 +343,7 @@ void StartAnchor(HTMLStream *me, const char *href, const char *name) {
         absolute = Absolute(me, href, PART_ALL);
         href = absolute;
     }
-    HTDocument_beginAnchor(document, href, name);
+    Doc().beginAnchor(document, href, name);
     free(absolute);
 }
 
@@ -351,7 +354,7 @@ void StartForm(HTMLStream *me, const char *action, const char *method) {
     if (action && HTSACopy(&copy, action))
         absolute = Absolute(me, HTStrip(copy), PART_ACCESS + PART_HOST + PART_PATH + PART_PUNCTUATION);
     free(copy);
-    HTDocument_beginForm(document, absolute, method);
+    Doc().beginForm(document, absolute, method);
     free(absolute);
 }
 
@@ -359,7 +362,7 @@ void StartIndex(HTMLStream *me, const char *action) {
     HTDocHandle document = Applied(me);
     HTAnchor_setIndex(me->anchor);
     char *absolute = action && *action ? Absolute(me, action, PART_ALL) : nullptr;
-    HTDocument_appendIndexPrompt(document, absolute);
+    Doc().appendIndexPrompt(document, absolute);
     free(absolute);
 }
 
@@ -379,40 +382,40 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         break;
     case HTML_B:
     case HTML_STRONG:
-        HTDocument_beginBold(Applied(me));
+        Doc().beginBold(Applied(me));
         break;
     case HTML_BLOCKQUOTE:
         RequestStyle(me, STYLE_BLOCKQUOTE);
         break;
     case HTML_BR:
-        HTDocument_lineBreak(Applied(me));
+        Doc().lineBreak(Applied(me));
         break;
     case HTML_CITE:
     case HTML_EM:
     case HTML_I:
-        HTDocument_beginItalic(Applied(me));
+        Doc().beginItalic(Applied(me));
         break;
     case HTML_CODE:
     case HTML_KBD:
     case HTML_SAMP:
     case HTML_TT:
     case HTML_VAR:
-        HTDocument_beginFixed(Applied(me));
+        Doc().beginFixed(Applied(me));
         break;
     case HTML_DD:
-        HTDocument_glossaryDefinition(Document(me));
+        Doc().glossaryDefinition(Document(me));
         break;
     case HTML_DIR:
     case HTML_MENU:
     case HTML_OL:
     case HTML_UL:
-        HTDocument_beginList(Document(me), element);
+        Doc().beginList(Document(me), element);
         break;
     case HTML_DL:
-        HTDocument_beginGlossary(Document(me));
+        Doc().beginGlossary(Document(me));
         break;
     case HTML_DT:
-        HTDocument_glossaryTerm(Document(me));
+        Doc().glossaryTerm(Document(me));
         break;
     case HTML_FORM:
         StartForm(me, val(HTML_FORM_ACTION), val(HTML_FORM_METHOD));
@@ -427,17 +430,17 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         RequestStyle(me, STYLE_H1 + (element - HTML_H1));
         break;
     case HTML_HR:
-        HTDocument_appendRule(Applied(me));
+        Doc().appendRule(Applied(me));
         break;
     case HTML_IMG: {
         const char *text = val(HTML_IMG_ALT);
         char *alt = text ? Decoded(me, text, strlen(text), "HTML_new") : nullptr;
-        HTDocument_appendImage(Applied(me), val(HTML_IMG_SRC), val(HTML_IMG_ALIGN), has(HTML_IMG_ISMAP), alt);
+        Doc().appendImage(Applied(me), val(HTML_IMG_SRC), val(HTML_IMG_ALIGN), has(HTML_IMG_ISMAP), alt);
         free(alt);
         break;
     }
     case HTML_INPUT:
-        HTDocument_appendInput(Applied(me), has(HTML_INPUT_CHECKED), has(HTML_INPUT_DISABLED),
+        Doc().appendInput(Applied(me), has(HTML_INPUT_CHECKED), has(HTML_INPUT_DISABLED),
                                val(HTML_INPUT_MAX), val(HTML_INPUT_MIN), val(HTML_INPUT_NAME),
                                val(HTML_INPUT_SIZE), val(HTML_INPUT_TYPE), val(HTML_INPUT_VALUE),
                                val(HTML_INPUT_MAXLENGTH), val(HTML_INPUT_ALIGN), val(HTML_INPUT_SRC));
@@ -446,7 +449,7 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         StartIndex(me, val(HTML_ISINDEX_ACTION));
         break;
     case HTML_LI:
-        HTDocument_listItem(Applied(me));
+        Doc().listItem(Applied(me));
         break;
     case HTML_LISTING:
         RequestStyle(me, STYLE_LISTING);
@@ -468,35 +471,35 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         NoteCharset(me, val(HTML_META_CHARSET), val(HTML_META_HTTP_EQUIV), val(HTML_META_CONTENT));
         break;
     case HTML_OPTION:
-        HTDocument_appendOption(Document(me), has(HTML_OPTION_SELECTED), val(HTML_OPTION_VALUE));
+        Doc().appendOption(Document(me), has(HTML_OPTION_SELECTED), val(HTML_OPTION_VALUE));
         break;
     case HTML_P:
-        HTDocument_paragraph(Applied(me));
+        Doc().paragraph(Applied(me));
         break;
     case HTML_SELECT:
-        HTDocument_beginSelect(Applied(me), val(HTML_SELECT_NAME), has(HTML_SELECT_MULTIPLE),
+        Doc().beginSelect(Applied(me), val(HTML_SELECT_NAME), has(HTML_SELECT_MULTIPLE),
                                val(HTML_SELECT_SIZE));
         break;
     case HTML_TEXTAREA:
-        HTDocument_beginTextArea(Applied(me), val(HTML_TEXTAREA_COLS), val(HTML_TEXTAREA_NAME),
+        Doc().beginTextArea(Applied(me), val(HTML_TEXTAREA_COLS), val(HTML_TEXTAREA_NAME),
                                  val(HTML_TEXTAREA_ROWS));
         break;
     // Tables without table layout: a table is a paragraph of its own, each row a line, its
     // cells apart by a tab stop, its caption a line.
     case HTML_TABLE:
-        HTDocument_paragraph(Applied(me));
+        Doc().paragraph(Applied(me));
         me->cells = 0;
         break;
     case HTML_TR:
-        HTDocument_lineBreak(Applied(me));
+        Doc().lineBreak(Applied(me));
         me->cells = 0;
         break;
     case HTML_TD:
     case HTML_TH:
-        if (me->cells++ > 0) HTDocument_appendTab(Applied(me));
+        if (me->cells++ > 0) Doc().appendTab(Applied(me));
         break;
     case HTML_CAPTION:
-        HTDocument_lineBreak(Applied(me));
+        Doc().lineBreak(Applied(me));
         break;
     case HTML_TITLE:
         me->title.size = me->title_utf8.size = 0;
@@ -504,7 +507,7 @@ void StreamStartElement(HTMarkupSink *sink, int element, const char *present, co
         me->title_lost = false;
         break;
     case HTML_U:
-        HTDocument_beginUnderline(Applied(me));
+        Doc().beginUnderline(Applied(me));
         break;
     default:
         break;
@@ -536,23 +539,23 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
 
     switch (element) {
     case HTML_A:
-        HTDocument_endAnchor(Applied(me));
+        Doc().endAnchor(Applied(me));
         break;
     case HTML_B:
     case HTML_STRONG:
-        HTDocument_endBold(Document(me));
+        Doc().endBold(Document(me));
         break;
     case HTML_CITE:
     case HTML_EM:
     case HTML_I:
-        HTDocument_endItalic(Document(me));
+        Doc().endItalic(Document(me));
         break;
     case HTML_CODE:
     case HTML_KBD:
     case HTML_SAMP:
     case HTML_TT:
     case HTML_VAR:
-        HTDocument_endFixed(Document(me));
+        Doc().endFixed(Document(me));
         break;
     case HTML_DFN:
         break;
@@ -560,39 +563,39 @@ void StreamEndElement(HTMarkupSink *sink, int element) {
     case HTML_MENU:
     case HTML_OL:
     case HTML_UL:
-        HTDocument_endList(Document(me));
+        Doc().endList(Document(me));
         break;
     case HTML_DL:
-        HTDocument_endGlossary(Document(me));
+        Doc().endGlossary(Document(me));
         break;
     case HTML_FORM:
-        HTDocument_endForm(Document(me));
+        Doc().endForm(Document(me));
         break;
     case HTML_SELECT:
-        HTDocument_endSelect(Document(me));
+        Doc().endSelect(Document(me));
         break;
     case HTML_TEXTAREA:
-        HTDocument_endTextArea(Document(me));
+        Doc().endTextArea(Document(me));
         break;
     case HTML_TITLE:
         SetTitle(me);
         break;
     case HTML_U:
-        HTDocument_endUnderline(Document(me));
+        Doc().endUnderline(Document(me));
         break;
     case HTML_LISTING:
     case HTML_PLAINTEXT:
     case HTML_PRE:
     case HTML_XMP:
-        if (me->prefix) HTDocument_appendText(Document(me), me->prefix);
+        if (me->prefix) Doc().appendText(Document(me), me->prefix);
         RequestStyle(me, me->stack[me->depth - 1].style);
         break;
     case HTML_TABLE:
-        HTDocument_paragraph(Applied(me));
+        Doc().paragraph(Applied(me));
         RequestStyle(me, me->stack[me->depth - 1].style);
         break;
     case HTML_CAPTION:
-        HTDocument_lineBreak(Applied(me));
+        Doc().lineBreak(Applied(me));
         RequestStyle(me, me->stack[me->depth - 1].style);
         break;
     default:
@@ -616,7 +619,7 @@ void StreamFree(HTSink *sink) {
     ApplyStyle(me);
     MakeDocument(me);
     if (me->suffix) StreamPutString(me, me->suffix);
-    HTDocument_endAppend(me->document);
+    Doc().endAppend(me->document);
     if (me->target) me->target_class.free(me->target);
     ReleaseStream(me);
 }
@@ -625,7 +628,7 @@ void StreamAbort(HTSink *sink, int error) {
     HTMLStream *me = static_cast<HTMLStream *>(sink);
     ApplyStyle(me);
     MakeDocument(me);
-    HTDocument_abort(me->document, error);
+    Doc().abort(me->document, error);
     if (me->target) me->target_class.abort(me->target, error);
     ReleaseStream(me);
 }

@@ -199,7 +199,7 @@ char *HTSimplify(char *path) {
             // Only a real segment goes: not "..", and not the empty one after "//".
             if (*q == '/' && q < p && strncmp(q, "/../", 4) != 0 && (q == path || q[-1] != '/')) {
                 HTOverlapCopy(q, p + 3);
-                if (!*path) strcpy(path, "/");  // at least "/.." was removed: room enough
+                if (!*path) memcpy(path, "/", 2);  // at least "/.." was removed: room enough
                 p = q;
                 continue;
             }

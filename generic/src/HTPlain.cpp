@@ -11,11 +11,14 @@
 
 #include "ERR.h"
 #include "HTAccess.h"
+#include "HTBuilder.h"
 #include "HTCharset.h"
-#include "HTDocument.h"
 #include "WAIT.h"
 
 namespace {
+
+// The builder of the document layer above (HTBuilder.h).
+const HTBuilder_Hooks &Doc() { return HTBuilder_hooks(); }
 
 const int kStylePre = 11;
 
@@ -33,14 +36,14 @@ struct PlainStream : HTSink {
 // Text as it arrived, decoded when it is UTF-8.
 void Append(PlainStream *me, const char *b, size_t len) {
     if (!me->utf8) {
-        HTDocument_appendBlock(me->document, b, len, 0);
+        Doc().appendBlock(me->document, b, len, 0);
         return;
     }
     const size_t kSlice = 4096;
     char decoded[kSlice + 1];
     while (len > 0) {
         size_t take = len < kSlice ? len : kSlice;
-        HTDocument_appendBlock(me->document, decoded, HTUtf8_decode(&me->decoder, b, take, decoded), 0);
+        Doc().appendBlock(me->document, decoded, HTUtf8_decode(&me->decoder, b, take, decoded), 0);
         b += take;
         len -= take;
     }
@@ -65,10 +68,10 @@ void PlainPutString(HTSink *sink, const char *s) {
     size_t len = strlen(s);
     me->count += static_cast<int64_t>(len);
     if (me->utf8) {
-        HTDocument_appendText(me->document, "");  // a string begins a run of its own, as below
+        Doc().appendText(me->document, "");  // a string begins a run of its own, as below
         Append(me, s, len);
     } else {
-        HTDocument_appendText(me->document, s);
+        Doc().appendText(me->document, s);
     }
     Report(me);
 }
@@ -84,15 +87,15 @@ void PlainPutBlock(HTSink *sink, const char *b, int len) {
 void PlainFree(HTSink *sink) {
     PlainStream *me = static_cast<PlainStream *>(sink);
     char mark;
-    if (HTUtf8_flush(&me->decoder, &mark)) HTDocument_appendCharacter(me->document, mark);
-    HTDocument_endAppend(me->document);
+    if (HTUtf8_flush(&me->decoder, &mark)) Doc().appendCharacter(me->document, mark);
+    Doc().endAppend(me->document);
     if (me->target) me->target->isa->free(me->target);
     free(me);
 }
 
 void PlainAbort(HTSink *sink, int error) {
     PlainStream *me = static_cast<PlainStream *>(sink);
-    HTDocument_abort(me->document, error);
+    Doc().abort(me->document, error);
     if (me->target) me->target->isa->abort(me->target, error);
     free(me);
 }
@@ -112,9 +115,9 @@ HTSink *HTPlain_new(HTRequest *request, const char *param, HTFormat input, HTFor
     me->isa = &kPlainClass;
     me->target = target;
     me->utf8 = request && request->content_charset && HTCharset_isUtf8(HTAtom_name(request->content_charset));
-    me->document = HTDocument_new(request ? request->anchor : nullptr, request);
-    HTDocument_beginAppend(me->document);
-    HTDocument_setStyle(me->document, kStylePre);
+    me->document = Doc().create(request ? request->anchor : nullptr, request);
+    Doc().beginAppend(me->document);
+    Doc().setStyle(me->document, kStylePre);
     me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
     me->limit = HTDocumentSizeLimit();
     if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));

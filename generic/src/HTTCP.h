@@ -1,6 +1,7 @@
 // HTTCP.h — the TCP helpers every protocol client uses: a host text to a socket address
 // (with a one-entry lookup cache), the failure status of a socket call, the local host name,
 // and sockets held as file numbers (socket number plus 10).
+// Exports HTConn_ and the HT operations of the TCP helpers.
 #pragma once
 
 #include <cstdint>

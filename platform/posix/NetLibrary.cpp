@@ -7,7 +7,7 @@
 // Net.cpp wait cooperatively instead. Nothing else loads natively: the relay shim and the
 // 16-bit stack exist only on Windows.
 
-#include "Net.h"
+#include "NetLibrary.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // NetLibrary.cpp — the socket library is loaded by file name and bound by entry-point name,
-// never linked, so the browser can use the relay shim in its place. The types of Net.h mirror
+// never linked, so the browser can use the relay shim in its place. The types of NetLibrary.h mirror
 // the Windows Sockets ones; the checks below keep them so.
 
-#include "Net.h"
+#include "NetLibrary.h"
 
 #include <cstddef>
 #include <windows.h>

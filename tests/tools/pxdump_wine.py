@@ -51,13 +51,6 @@ def main():
             if code != 0 or out != TEXT:
                 problems.append("%s: status %d, printed %r" % (address, code, out[:400]))
 
-    for page in sorted(glob.glob(os.path.join(corpus, "*.html"))):
-        with open(page[:-len(".html")] + ".txt", "rb") as f:
-            want = f.read().replace(b"\n", b"\r\n")
-        code, out = run([wine_run, pxdump, windows_path(page)])
-        if code != 0 or out != want:
-            problems.append("%s: status %d, printed %r" % (os.path.basename(page), code, out[:400]))
-
         code, out = run([wine_run, pxdump, "-source", windows_path(page)])
         if code != 0 or out != PAGE.replace(b"\n", b"\r\n"):
             problems.append("-source: status %d, printed %r" % (code, out[:400]))

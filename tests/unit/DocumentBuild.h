@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "../common/TestFrontEnd.h"
 #include "ByteBuffer.h"
 #include "HTAnchor.h"
 #include "HTDocument.h"
@@ -98,9 +99,11 @@ class DocumentTest : public ::testing::Test {
     static void Reset() {
         Prefs_SetDefaults();
         StyleSheet_freeAll();
-        HTDocument_setImageHooks(nullptr);
-        FormControl_setHooks(nullptr);
-        HTML_SetLayoutRectHook(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.images = ImageView_Hooks{};
+            t.forms = FormControl_Hooks{};
+            t.window.layoutRect = nullptr;
+        });
         HTDocument_setTarget(nullptr, nullptr, nullptr);
         HTDocument_clearCompleted();
         HTAnchor_deleteAll();

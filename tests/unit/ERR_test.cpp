@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
+
 namespace {
 
 struct Shown {
@@ -19,10 +21,9 @@ class ERRTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_shown.clear();
-        previous_ = ERR_SetBoxHook(Record);
+        TestFrontEnd_change([](FrontEnd &t) { t.errors.showBox = Record; });
     }
-    void TearDown() override { ERR_SetBoxHook(previous_); }
-    ERR_BoxHook previous_ = nullptr;
+    void TearDown() override { TestFrontEnd_reset(); }
 };
 
 }  // namespace

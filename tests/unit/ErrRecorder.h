@@ -4,12 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "ERR.h"
 
 class ErrRecorder {
   public:
-    ErrRecorder() : previous_(ERR_SetBoxHook(Record)) { texts().clear(); }
-    ~ErrRecorder() { ERR_SetBoxHook(previous_); }
+    ErrRecorder() : previous_(FrontEnd_current()->errors) {
+        texts().clear();
+        TestFrontEnd_change([](FrontEnd &t) { t.errors.showBox = Record; });
+    }
+    ~ErrRecorder() {
+        const ERR_Hooks previous = previous_;
+        TestFrontEnd_change([previous](FrontEnd &t) { t.errors = previous; });
+    }
     ErrRecorder(const ErrRecorder &) = delete;
     ErrRecorder &operator=(const ErrRecorder &) = delete;
 
@@ -21,5 +28,5 @@ class ErrRecorder {
 
   private:
     static void Record(const ERR_Box *box) { texts().push_back(box->text); }
-    ERR_BoxHook previous_;
+    ERR_Hooks previous_;
 };

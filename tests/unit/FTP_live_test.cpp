@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../common/FtpPeers.h"
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "HTParse.h"
 #include "HTTCP.h"
@@ -56,9 +57,7 @@ class FTPLive : public StreamTest {
         HTConn_clearCache();
         HTFTP_closeAll();
         g_alerts.clear();
-        HTUserInterface ui{};
-        ui.alert = RecordAlert;
-        HTUserInterface_set(&ui);
+        TestFrontEnd_change([](FrontEnd &t) { t.questions.alert = RecordAlert; });
         sockets_ = OpenSockets();
     }
     void TearDown() override {
@@ -383,11 +382,13 @@ class ProgressWatch {
         WAIT_Hooks hooks{};
         hooks.showText = WatchText;
         hooks.pump = WatchPump;
-        previous_ = WAIT_SetHooks(&hooks);
+        previous_ = FrontEnd_current()->progress;
+        TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     }
     ~ProgressWatch() {
         WAIT_AfterMessage();
-        WAIT_SetHooks(&previous_);
+        const WAIT_Hooks previous = previous_;
+        TestFrontEnd_change([previous](FrontEnd &t) { t.progress = previous; });
     }
 
   private:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "HTAnchor.h"
 #include "HTAssoc.h"
 
@@ -63,15 +64,15 @@ class HTAABrowTest : public ::testing::Test {
     void SetUp() override {
         g_user = ScriptedUser{};
         g_retries = 0;
-        HTUserInterface ui{};
+        HTUserInterface ui = HTUserInterface_defaults();
         ui.alert = Alert;
         ui.confirm = Confirm;
         ui.prompt = Prompt;
         ui.prompt_password = PromptPassword;
-        HTUserInterface_set(&ui);
+        TestFrontEnd_change([&ui](FrontEnd &t) { t.questions = ui; });
     }
     void TearDown() override {
-        HTUserInterface_set(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.questions = HTUserInterface_defaults(); });
         HTAA_deleteAll();
         for (HTRequest *r : requests_) HTRequest_delete(r);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "ByteBuffer.h"
 #include "ErrRecorder.h"
 #include "HTAssoc.h"
@@ -362,11 +363,11 @@ int AnswerYes(const char *) { return 1; }
 }  // namespace
 
 TEST_F(HTAccessTest, InstalledHooksAnswerWithRepliesCutToTheDialogsRoom) {
-    HTUserInterface ui = {};
+    HTUserInterface ui = HTUserInterface_defaults();
     ui.prompt = AnswerPrompt;
     ui.prompt_password = AnswerPassword;
     ui.confirm = AnswerYes;
-    HTUserInterface_set(&ui);
+    TestFrontEnd_change([&ui](FrontEnd &t) { t.questions = ui; });
     g_asked.clear();
     EXPECT_EQ(1, HTConfirm("Sure?"));
     EXPECT_EQ(std::string(200, 'u'), Take(HTPrompt("Name:", nullptr)));
@@ -375,6 +376,6 @@ TEST_F(HTAccessTest, InstalledHooksAnswerWithRepliesCutToTheDialogsRoom) {
     EXPECT_EQ(std::string(200, 'u'), Take(user));
     EXPECT_EQ("secret", Take(password));
     EXPECT_EQ((std::vector<std::string>{"Name:|", "Enter username for realm|me", "Password: "}), g_asked);
-    HTUserInterface_set(nullptr);
+    TestFrontEnd_change([](FrontEnd &t) { t.questions = HTUserInterface_defaults(); });
     EXPECT_EQ(0, HTConfirm("Sure?"));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "DocumentBuild.h"
 #include "ErrRecorder.h"
 #include "FailingAlloc.h"
@@ -358,7 +359,7 @@ TEST_F(HTDocumentTest, ImagesTakeAReferenceAndGiveItBack) {
     static std::vector<std::string> requests;
     records.clear();
     requests.clear();
-    HTDocument_ImageHooks hooks{};
+    ImageView_Hooks hooks{};
     hooks.get = [](Plan *, const char *src, HTDocAnchor *anchor, HTRequest *, int delay) {
         requests.push_back(std::string(src) + "|" + anchor->address + "|" + std::to_string(delay));
         Record &r = records[src];
@@ -367,8 +368,8 @@ TEST_F(HTDocumentTest, ImagesTakeAReferenceAndGiveItBack) {
         return reinterpret_cast<InlineImage *>(&r);
     };
     hooks.reference = [](InlineImage *image, int delta) { reinterpret_cast<Record *>(image)->references += delta; };
-    hooks.is_delayed = [](const InlineImage *image) { return int(reinterpret_cast<const Record *>(image)->delayed); };
-    HTDocument_setImageHooks(&hooks);
+    hooks.isDelayed = [](const InlineImage *image) { return int(reinterpret_cast<const Record *>(image)->delayed); };
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.images = hooks; });
 
     Window w;
     HTDocument *d = Build(w, kPage, [](HTDocHandle h) {
@@ -402,7 +403,7 @@ TEST_F(HTDocumentTest, ImagesTakeAReferenceAndGiveItBack) {
     records["remote.gif"].delayed = false;
     EXPECT_EQ(0, HTDocument_hasDelayedImages(d));
 
-    HTDocument_detach(w);
+    DocWindow_detach(w);
     HTDocument_free(w, d);
     EXPECT_EQ(0, records["a.gif"].references);
     EXPECT_EQ(0, records["remote.gif"].references);
@@ -504,11 +505,11 @@ TEST_F(HTDocumentTest, TheDocumentShownBeforeALoadIsNeverEvictedByIt) {
     EXPECT_EQ("[one]", Describe(first));
     // The window puts itself back on it, as after a failed load.
     HTDocument *failed = w.plan->document;
-    HTDocument_detach(w);
+    DocWindow_detach(w);
     StringTable_remove(&w.plan->document_cache, StringTable_find(&w.plan->document_cache, "http://h/2", nullptr, nullptr));
     HTDocument_free(w, failed);
     free(failed);
-    HTDocument_attach(w, first);
+    DocWindow_attach(w, first);
     EXPECT_EQ(1, first->window_references);
 
     Build(w, "http://h/3", [](HTDocHandle) {});
@@ -538,7 +539,7 @@ TEST_F(HTDocumentTest, ARedirectionToACachedAddressReplacesItsDocument) {
 }
 
 TEST_F(HTDocumentTest, DetachAndAttachKeepEachDocumentsScrollPositionAndLayoutRectangle) {
-    HTML_SetLayoutRectHook([](Plan *, HTRect *r) { *r = HTRect{0, 0, 480, 400}; });
+    TestFrontEnd_change([](FrontEnd &t) { t.window.layoutRect = [](Plan *, HTRect *r) { *r = HTRect{0, 0, 480, 400}; }; });
     Window w;
     HTDocument *first = Build(w, "http://h/1", [](HTDocHandle) {});
     w.plan->scroll_x = 10;
@@ -552,16 +553,16 @@ TEST_F(HTDocumentTest, DetachAndAttachKeepEachDocumentsScrollPositionAndLayoutRe
     EXPECT_EQ(0, w.plan->scroll_y);
 
     w.plan->scroll_y = 30;
-    HTDocument_detach(w);
+    DocWindow_detach(w);
     EXPECT_EQ(nullptr, w.plan->document);
     EXPECT_EQ(0, second->window_references);
     EXPECT_EQ(30, second->saved_scroll_y);
-    HTDocument_attach(w, first);
+    DocWindow_attach(w, first);
     EXPECT_EQ(first, w.plan->document);
     EXPECT_EQ(1, first->window_references);
     EXPECT_EQ(10, w.plan->scroll_x);
     EXPECT_EQ(200, w.plan->scroll_y);
-    HTDocument_attach(w, second);  // attaching another detaches the first
+    DocWindow_attach(w, second);  // attaching another detaches the first
     EXPECT_EQ(0, first->window_references);
     EXPECT_EQ(30, w.plan->scroll_y);
 }
@@ -682,7 +683,7 @@ TEST_F(HTDocumentTest, TheLayoutRectangleComesFromTheHook) {
     HTML_LayoutRect(w, &r);
     EXPECT_EQ(0, r.right);
     EXPECT_EQ(0, r.bottom);
-    HTML_SetLayoutRectHook([](Plan *, HTRect *rect) { *rect = HTRect{0, 0, 620, 380}; });
+    TestFrontEnd_change([](FrontEnd &t) { t.window.layoutRect = [](Plan *, HTRect *rect) { *rect = HTRect{0, 0, 620, 380}; }; });
     HTML_LayoutRect(w, &r);
     EXPECT_EQ(620, r.right);
     EXPECT_EQ(380, r.bottom);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "HTBounded.h"
 #include "StreamKit.h"
@@ -56,10 +57,10 @@ class HTFWriterTest : public StreamTest {
         g_asked.clear();
         g_answer.clear();
         g_tempFiles.clear();
-        HTUserInterface ui = {};
-        ui.choose_save_file = ChooseFile;
-        HTUserInterface_set(&ui);
-        HTSetTempFileHook(RememberTempFile);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.questions.choose_save_file = ChooseFile;
+            t.files.temp_file = RememberTempFile;
+        });
         HTLoadContext_set(&context_);
         SetAddress("http://h/reports/annual-report.html");
         const char *tmp = getenv("TMPDIR");
@@ -67,7 +68,7 @@ class HTFWriterTest : public StreamTest {
         hadTmp_ = tmp != nullptr;
     }
     void TearDown() override {
-        HTSetTempFileHook(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.files = HTFWriter_Hooks{}; });
         if (hadTmp_)
             setenv("TMPDIR", savedTmp_.c_str(), 1);
         else
@@ -154,7 +155,8 @@ TEST_F(HTFWriterTest, ACancelDuringTheTransferRaisesTheInterruptedFlag) {
         ++pumps;
         return cancel;
     };
-    WAIT_Hooks previousHooks = WAIT_SetHooks(&hooks);
+    const WAIT_Hooks previousHooks = FrontEnd_current()->progress;
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     WAIT_ClockFn previousClock = WAIT_SetClock([] { return now += 50; });  // never throttled
     WaitFrame frame;
     WaitFrame *previous = WAIT_Push(&frame, 1, "Downloading: x");
@@ -180,7 +182,7 @@ TEST_F(HTFWriterTest, ACancelDuringTheTransferRaisesTheInterruptedFlag) {
     EXPECT_EQ(std::vector<std::string>{}, Listing(dir.path()));
 
     WAIT_Pop(previous);
-    WAIT_SetHooks(&previousHooks);
+    TestFrontEnd_change([previousHooks](FrontEnd &t) { t.progress = previousHooks; });
     WAIT_SetClock(previousClock);
 }
 

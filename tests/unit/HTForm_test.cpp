@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "DocumentBuild.h"
 #include "HTAccess.h"
 
@@ -288,7 +289,7 @@ TEST_F(HTFormTest, ControlHooksMakeShowAndDestroyTheWindows) {
     hooks.destroy = [](void *window) {
         calls.push_back("destroy " + std::to_string(static_cast<int *>(window) - windows));
     };
-    FormControl_setHooks(&hooks);
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.forms = hooks; });
 
     Window w;
     HTDocument *d = Build(w, kPage, [](HTDocHandle h) {
@@ -313,12 +314,12 @@ TEST_F(HTFormTest, ControlHooksMakeShowAndDestroyTheWindows) {
     Build(w, "http://h/other", [](HTDocHandle) {});  // detaching hides the controls
     EXPECT_EQ((std::vector<std::string>{"show 0 0", "show 2 0", "show 3 0"}), calls);
     calls.clear();
-    HTDocument_attach(w, d);
+    DocWindow_attach(w, d);
     EXPECT_EQ((std::vector<std::string>{"show 0 5", "show 2 5", "show 3 5"}), calls);
 
     // Freeing destroys the windows only while the document window exists.
     calls.clear();
-    HTDocument_detach(w);
+    DocWindow_detach(w);
     int window = 0;
     w.plan->window = &window;
     HTDocument_free(w, d);
@@ -330,5 +331,5 @@ TEST_F(HTFormTest, ControlHooksMakeShowAndDestroyTheWindows) {
     HTDocument_free(w, other);
     EXPECT_TRUE(calls.empty());
     // Both records are still in the cache; the plan frees them.
-    FormControl_setHooks(nullptr);
+    TestFrontEnd_change([](FrontEnd &t) { t.forms = FormControl_Hooks{}; });
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../common/GopherPeers.h"
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "HTDocument.h"
 #include "HTInit.h"
@@ -119,9 +120,7 @@ class GopherPeers : public StreamTest {
         ASSERT_EQ(0, NET_Bind(1));
         HTConn_clearCache();
         g_alerts.clear();
-        HTUserInterface ui{};
-        ui.alert = Alert;
-        HTUserInterface_set(&ui);
+        TestFrontEnd_change([](FrontEnd &t) { t.questions.alert = Alert; });
     }
     void TearDown() override {
         NET_Unbind();
@@ -418,7 +417,7 @@ TEST_F(GopherPeers, SearchItemsWithoutKeywordsShowASearchableIndexInTheWindow) {
         EXPECT_TRUE(HTAnchor_isIndex(anchor));
         EXPECT_STREQ(c.address.c_str(), HTAnchor_title(anchor));
         std::string text;
-        HTML_WritePlainText(plan->document, "\n", [](void *to, const char *b, size_t n) {
+        TextExport_WritePlainText(plan->document, "\n", [](void *to, const char *b, size_t n) {
             static_cast<std::string *>(to)->append(b, n);
             return 0;
         }, &text);
@@ -503,13 +502,14 @@ TEST_F(GopherPeers, EveryWayOutOfALoadClosesTheConnection) {
     g_pumps = 0;
     WAIT_Hooks hooks{};
     hooks.pump = CancelOnTenthPump;
-    WAIT_Hooks previous = WAIT_SetHooks(&hooks);
+    const WAIT_Hooks previous = FrontEnd_current()->progress;
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     const std::string slow = At(Fixture(), "/1/slow?n=300&ms=20");
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(LOAD_FAILED, show(slow));
     auto elapsed = std::chrono::steady_clock::now() - start;
     WAIT_AfterMessage();
-    WAIT_SetHooks(&previous);
+    TestFrontEnd_change([previous](FrontEnd &t) { t.progress = previous; });
     EXPECT_LT(elapsed, std::chrono::seconds(4)) << "the whole menu takes 6 s";
     EXPECT_EQ(sockets, OpenSockets()) << "after a cancel";
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <string>
 
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "FailingAlloc.h"
 #include "HTForm.h"
@@ -458,9 +459,7 @@ TEST_F(HTLayoutTest, LayoutIsRefusedWithoutADocumentToLayOut) {
     EXPECT_EQ(-1, HTDocument_reformat(w, &rect)) << "while loading";
     EXPECT_EQ("0,0,0,0", BoxOf(&d->elements[0]));
     w.plan->loading = 0;
-    HTLayout_Hooks hooks = HTLayout_hooks();
-    hooks.openMeasurer = nullptr;
-    HTLayout_setHooks(&hooks);
+    TestFrontEnd_change([](FrontEnd &t) { t.fonts.openMeasurer = nullptr; });
     EXPECT_EQ(-1, HTDocument_reformat(w, &rect)) << "nothing to measure with";
     EXPECT_EQ(1, d->needs_reformat);
     EXPECT_EQ(0, d->reformatting);
@@ -481,13 +480,11 @@ TEST_F(HTLayoutTest, ACancelStopsAfterTheCurrentLine) {
 
     static uint32_t now = 0;
     WAIT_SetClock([] { return now += 20; });
-    WAIT_Hooks hooks{};
-    hooks.pump = [] { return 1; };
-    WAIT_SetHooks(&hooks);
+    TestFrontEnd_change([](FrontEnd &t) { t.progress.pump = [] { return 1; }; });
     HTRect wide{0, 0, 800, 300};
     d->needs_reformat = 1;
     EXPECT_EQ(0, HTDocument_reformat(w, &wide));
-    WAIT_SetHooks(nullptr);
+    TestFrontEnd_change([](FrontEnd &t) { t.progress = WAIT_Hooks{}; });
     WAIT_SetClock(nullptr);
 
     EXPECT_EQ(100, RunOf(d, "line 0")->box.top) << "the line under way is finished";
@@ -569,8 +566,10 @@ TEST_F(HTLayoutTest, LinksAreMarkedVisitedAfterEachPass) {
         HTDocument_endAnchor(h);
     });
     static bool seen = true;
-    HTDraw_setVisitedHook([](HTDocument *doc, int32_t i) {
-        return int(seen && HrefOf(doc, doc->elements[i]) == "http://h/seen");
+    TestFrontEnd_change([](FrontEnd &t) {
+        t.history.isVisited = [](HTDocument *doc, int32_t i) {
+            return int(seen && HrefOf(doc, doc->elements[i]) == "http://h/seen");
+        };
     });
     ASSERT_EQ(0, Layout(w, 400));
     EXPECT_EQ(ELEMENT_FLAG_VISITED, RunOf(d, "seen")->flags & ELEMENT_FLAG_VISITED);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../common/NewsPeers.h"
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "HTTCP.h"
 #include "HTDocument.h"
@@ -345,7 +346,7 @@ TEST_F(HTNewsServer, AConnectionLostMidwayFailsTheLoadAndReleasesThePage) {
     ProgressDriver driver(50);  // every update pumps
     WAIT_Hooks hooks{};
     hooks.pump = DroppingPump;
-    WAIT_SetHooks(&hooks);
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     g_pumps = 0;
     g_dropAt = 40;  // a few articles into the list
 
@@ -368,11 +369,11 @@ TEST_F(HTNewsServer, AConnectionLostMidwayFailsTheLoadAndReleasesThePage) {
     EXPECT_NE(std::string::npos, record.bytes.find("\nNetwork Error: connection lost\n"));
 
     // The next load finds a new connection.
-    WAIT_SetHooks(nullptr);
+    TestFrontEnd_change([](FrontEnd &t) { t.progress = WAIT_Hooks{}; });
     std::string shown;
     EXPECT_EQ(LOAD_SHOWN, Load_Document(window, anchor, 0));
     ASSERT_NE(nullptr, window->document);
-    HTML_WritePlainText(window->document, "\n", ToString, &shown);
+    TextExport_WritePlainText(window->document, "\n", ToString, &shown);
     EXPECT_NE(std::string::npos, shown.find("\"Article 65\"")) << shown;
     EXPECT_STREQ("Newsgroup test.vorlan.many,  Articles 47-66", HTAnchor_title(anchor));
     Plan_free(window);
@@ -382,7 +383,7 @@ TEST_F(HTNewsServer, ACancelEndsTheLoadQuietly) {
     ProgressDriver driver(50);
     WAIT_Hooks hooks{};
     hooks.pump = CancellingPump;
-    WAIT_SetHooks(&hooks);
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     g_pumps = 0;
     g_dropAt = 30;
     ErrRecorder errors;
@@ -391,7 +392,7 @@ TEST_F(HTNewsServer, ACancelEndsTheLoadQuietly) {
     EXPECT_TRUE(errors.texts().empty());
     EXPECT_EQ(std::string::npos, record.bytes.find("Network Error"));
 
-    WAIT_SetHooks(nullptr);
+    TestFrontEnd_change([](FrontEnd &t) { t.progress = WAIT_Hooks{}; });
     WAIT_AfterMessage();
     HTInterrupted = 0;
     Record again;
@@ -405,11 +406,12 @@ TEST_F(HTNewsServer, TheServerIsLookedUpLikeAnyHostAndNamedWhenMissing) {
     shown.clear();
     WAIT_Hooks hooks{};
     hooks.showText = [](const char *text) { shown.push_back(text ? text : ""); };
-    WAIT_Hooks previous = WAIT_SetHooks(&hooks);
+    const WAIT_Hooks previous = FrontEnd_current()->progress;
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     snprintf(gPrefs.nntpServer, sizeof gPrefs.nntpServer, "localhost:%d", newspeers::Get().port);
     Record record;
     EXPECT_EQ(HT_LOAD_DONE, Load("news:test.vorlan.articles", &record));
-    WAIT_SetHooks(&previous);
+    TestFrontEnd_change([previous](FrontEnd &t) { t.progress = previous; });
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Finding the address for the system 'localhost'"),
               shown.end());
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HTBounded.h"
 #include "NetFake.h"
 #include "Prefs.h"
 #include "WAIT.h"
@@ -41,7 +42,7 @@ NET_hostent *NET_API FakeLookup(const char *name) {
         address[0] = htonl(0x7f000002);
     else
         return nullptr;
-    strcpy(hostName, name);
+    HTBoundedCopy(hostName, sizeof hostName, name);
     entry.h_name = hostName;
     entry.h_aliases = nullptr;
     entry.h_addrtype = g_answerType;

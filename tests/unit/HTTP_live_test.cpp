@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../common/Peers.h"
+#include "../common/TestFrontEnd.h"
 #include "HTAABrow.h"
 #include "HTBounded.h"
 #include "HTTCP.h"
@@ -82,12 +83,12 @@ class HTTPTest : public StreamTest {
         HTRegisterProtocol(&HTTP);
         HTConn_clearCache();
         g_user = User{};
-        HTUserInterface ui{};
+        HTUserInterface ui = HTUserInterface_defaults();
         ui.alert = Alert;
         ui.confirm = Confirm;
         ui.prompt = Prompt;
         ui.prompt_password = PromptPassword;
-        HTUserInterface_set(&ui);
+        TestFrontEnd_change([&ui](FrontEnd &t) { t.questions = ui; });
     }
     void TearDown() override {
         HTSetFormData(nullptr, 0);
@@ -325,7 +326,8 @@ TEST_F(HTTPTest, LiveCancelDuringASlowReplyAbortsTheLoad) {
     g_pumps = 0;
     WAIT_Hooks hooks{};
     hooks.pump = CancelOnTenthPump;
-    WAIT_Hooks previous = WAIT_SetHooks(&hooks);
+    const WAIT_Hooks previous = FrontEnd_current()->progress;
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     Record record;
     Request r = Recorded(&record);
     auto start = std::chrono::steady_clock::now();
@@ -336,7 +338,7 @@ TEST_F(HTTPTest, LiveCancelDuringASlowReplyAbortsTheLoad) {
     }
     auto elapsed = std::chrono::steady_clock::now() - start;
     WAIT_AfterMessage();
-    WAIT_SetHooks(&previous);
+    TestFrontEnd_change([previous](FrontEnd &t) { t.progress = previous; });
     EXPECT_EQ(-1, status);
     EXPECT_EQ(1, record.aborted);
     EXPECT_LT(record.bytes.size(), 300u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../common/Peers.h"
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "GIF.h"
 #include "HTDocument.h"
@@ -90,7 +91,6 @@ class ImageCacheTest : public StreamTest {
         StreamTest::SetUp();
         HTAccessInit();
         HTRegisterProtocol(&g_fakeHttp);
-        ImageCache_install();
         g_replies.clear();
         g_fetched.clear();
         g_texts.clear();
@@ -98,7 +98,10 @@ class ImageCacheTest : public StreamTest {
         WAIT_Hooks hooks{};
         hooks.showText = [](const char *text) { g_texts.push_back(text ? text : ""); };
         hooks.pump = [] { return g_userCancels; };
-        WAIT_SetHooks(&hooks);
+        TestFrontEnd_change([&hooks](FrontEnd &t) {
+            t.images = ImageCache_hooks();
+            t.progress = hooks;
+        });
         // Every reading of the clock is 20 ms on: every progress report pumps.
         WAIT_SetClock([] {
             static uint32_t now = 0;
@@ -115,10 +118,9 @@ class ImageCacheTest : public StreamTest {
         Plan_free(plan_);
         HTDocument_clearCompleted();
         ImageCache_freeAll();
-        HTDocument_setImageHooks(nullptr);
-        ImageView_setHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.images = ImageView_Hooks{}; });
         WAIT_AfterMessage();
-        WAIT_SetHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.progress = WAIT_Hooks{}; });
         WAIT_SetClock(nullptr);
         StreamTest::TearDown();
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "DocumentBuild.h"
 #include "FixedMeasurer.h"
 #include "HTDraw.h"
@@ -28,17 +29,21 @@ class LayoutTest : public DocumentTest {
     void SetUp() override {
         DocumentTest::SetUp();
         Clear();
-        FixedFont_install();
+        TestFrontEnd_change([](FrontEnd &t) { Install(t); });
         StyleSheet *sheet = StyleSheet_new();
         ASSERT_EQ(0, StyleSheet_initDefault(sheet));
         ASSERT_EQ(0, StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet));
+    }
 
-        HTLayout_Hooks hooks{};
-        hooks.openMeasurer = [](Plan *) -> Measurer * { return new FixedMeasurer; };
-        hooks.closeMeasurer = [](Plan *, Measurer *m) {
+    // The table of these tests: fixed fonts whose measurers count what they measure, a window
+    // that records what layout asks of it, and image records described by their SRC.
+    static void Install(FrontEnd &t) {
+        t.fonts = FixedFont_hooks();
+        t.fonts.closeMeasurer = [](Plan *, Measurer *m) {
             measured() += static_cast<FixedMeasurer *>(m)->measured();
             delete m;
         };
+        DocWindow_Hooks &hooks = t.window;
         hooks.clientRect = [](Plan *, HTRect *r) {
             *r = client();
             return 1;
@@ -54,30 +59,30 @@ class LayoutTest : public DocumentTest {
         };
         hooks.invalidate = [](Plan *) { calls().push_back("invalidate"); };
         hooks.scrolled = [](Plan *) { calls().push_back("scrolled"); };
-        hooks.printing = [] { return int(printing()); };
-        HTLayout_setHooks(&hooks);
+        t.printing.printing = [] { return int(printing()); };
+        t.printing.printAbort = [] {};
 
-        HTDocument_ImageHooks images{};
+        ImageView_Hooks &images = t.images;
         images.get = [](Plan *, const char *src, HTDocAnchor *, HTRequest *, int) {
             auto found = records().find(src ? src : "");
             return found == records().end() ? nullptr : reinterpret_cast<InlineImage *>(found->second.get());
         };
         images.reference = [](InlineImage *image, int delta) { reinterpret_cast<FakeImage *>(image)->references += delta; };
-        HTDocument_setImageHooks(&images);
-        ImageView_Hooks views{};
-        views.view = [](const InlineImage *image, ImageView *view) {
+        images.view = [](const InlineImage *image, ImageView *view) {
             *view = reinterpret_cast<const FakeImage *>(image)->view;
             return 0;
         };
-        ImageView_setHooks(&views);
     }
 
     void TearDown() override {
-        HTLayout_setHooks(nullptr);
-        HTDraw_setVisitedHook(nullptr);
-        ImageView_setHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.window = DocWindow_Hooks{};
+            t.printing = WAIT_PrintHooks{};
+            t.history = HTDraw_HistoryHooks{};
+            t.images = ImageView_Hooks{};
+        });
         DocumentTest::TearDown();
-        StyleSheet_setFontHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.fonts = StyleSheet_FontHooks{}; });
         Clear();
     }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../common/Peers.h"
+#include "../common/TestFrontEnd.h"
 #include "ByteBuffer.h"
 #include "ErrRecorder.h"
 #include "HTBounded.h"
@@ -91,7 +92,7 @@ int ToString(void *context, const char *bytes, size_t count) {
 
 std::string TextOf(const HTDocument *document) {
     std::string text;
-    HTML_WritePlainText(document, "\n", ToString, &text);
+    TextExport_WritePlainText(document, "\n", ToString, &text);
     return text;
 }
 
@@ -108,9 +109,7 @@ class LoadTest : public StreamTest {
         g_saveTitle.clear();
         HTAccessInit();
         HTRegisterProtocol(&g_fakeHttp);
-        HTUserInterface ui{};
-        ui.choose_save_file = ChooseSaveFile;
-        HTUserInterface_set(&ui);
+        TestFrontEnd_change([](FrontEnd &t) { t.questions.choose_save_file = ChooseSaveFile; });
         plan_ = Plan_new(PLAN_KIND_HTML);
         ASSERT_NE(nullptr, plan_);
     }
@@ -263,13 +262,13 @@ TEST_F(LoadTest, APasswordInTheAddressIsNeverShown) {
     shown.clear();
     WAIT_Hooks hooks{};
     hooks.showText = [](const char *text) { shown.push_back(text); };
-    WAIT_SetHooks(&hooks);
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     ErrRecorder errors;
     Reply failing;
     failing.noStack = true;
     EXPECT_EQ(LOAD_FAILED, Load("http://alice:secret@h/page", {failing}));
     EXPECT_EQ(-1, Load_Download("http://alice:secret@h/file.bin"));
-    WAIT_SetHooks(nullptr);
+    TestFrontEnd_change([](FrontEnd &t) { t.progress = WAIT_Hooks{}; });
     EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/page' failed.",
                                         "The attempt to load 'http://alice:****@h/file.bin' failed."}),
               errors.texts());
@@ -382,14 +381,15 @@ TEST_F(LoadTest, APasswordInTheAddressIsMaskedInProgressAndReports) {
     shown.clear();
     WAIT_Hooks hooks{};
     hooks.showText = [](const char *text) { shown.push_back(text ? text : ""); };
-    WAIT_Hooks before = WAIT_SetHooks(&hooks);
+    const WAIT_Hooks before = FrontEnd_current()->progress;
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     Reply failing;
     failing.noStack = true;
     ErrRecorder errors;
     EXPECT_EQ(LOAD_FAILED, Load("http://alice:open-sesame@h/x", {failing}));
     g_saveTo.clear();
     EXPECT_EQ(-1, Load_Download("http://alice:open-sesame@h/y"));
-    WAIT_SetHooks(&before);
+    TestFrontEnd_change([before](FrontEnd &t) { t.progress = before; });
     EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/x' failed.",
                                         "The attempt to load 'http://alice:****@h/y' failed."}),
               errors.texts());
@@ -521,7 +521,8 @@ TEST_F(LoadLiveTest, LiveAnAnnouncedLengthReservesNoMoreThanArrives) {
         if (g_watched && g_watched->document) g_mostReserved = std::max(g_mostReserved, Reserved(g_watched->document));
         return 0;
     };
-    WAIT_Hooks previousHooks = WAIT_SetHooks(&hooks);
+    const WAIT_Hooks previousHooks = FrontEnd_current()->progress;
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     static uint32_t now = 0;
     WAIT_ClockFn previousClock = WAIT_SetClock([] { return now += 50; });
     g_watched = plan_;
@@ -544,6 +545,6 @@ TEST_F(LoadLiveTest, LiveAnAnnouncedLengthReservesNoMoreThanArrives) {
 
     g_watched = nullptr;
     WAIT_AfterMessage();
-    WAIT_SetHooks(&previousHooks);
+    TestFrontEnd_change([previousHooks](FrontEnd &t) { t.progress = previousHooks; });
     WAIT_SetClock(previousClock);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "FixedMeasurer.h"
 #include "HTLayout.h"
@@ -55,28 +56,24 @@ class NavigateTest : public StreamTest {
     void SetUp() override {
         StreamTest::SetUp();
         StyleSheet_freeAll();
-        FixedFont_install();
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.fonts = FixedFont_hooks();
+            t.window.clientRect = [](Plan *, HTRect *r) {
+                *r = HTRect{0, 0, 400, 200};
+                return 1;
+            };
+            t.window.layoutRect = [](Plan *, HTRect *r) { *r = HTRect{0, 0, 400, 200}; };
+            t.window.setTitle = [](Plan *, const char *title) { g_titles.push_back(title); };
+            t.history.lastVisit = [](const char *address, time_t *when) {
+                auto found = g_visits.find(address);
+                if (found == g_visits.end()) return 0;
+                *when = found->second;
+                return 1;
+            };
+        });
         StyleSheet *sheet = StyleSheet_new();
         ASSERT_EQ(0, StyleSheet_initDefault(sheet));
         ASSERT_EQ(0, StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet));
-        HTLayout_Hooks layout{};
-        layout.openMeasurer = [](Plan *) -> Measurer * { return new FixedMeasurer; };
-        layout.closeMeasurer = [](Plan *, Measurer *m) { delete m; };
-        layout.clientRect = [](Plan *, HTRect *r) {
-            *r = HTRect{0, 0, 400, 200};
-            return 1;
-        };
-        HTLayout_setHooks(&layout);
-        HTML_SetLayoutRectHook([](Plan *, HTRect *r) { *r = HTRect{0, 0, 400, 200}; });
-        HTML_WindowHooks hooks{};
-        hooks.setTitle = [](Plan *, const char *title) { g_titles.push_back(title); };
-        hooks.lastVisit = [](const char *address, time_t *when) {
-            auto found = g_visits.find(address);
-            if (found == g_visits.end()) return 0;
-            *when = found->second;
-            return 1;
-        };
-        HTML_SetWindowHooks(&hooks);
         g_pages.clear();
         g_requests.clear();
         g_titles.clear();
@@ -88,12 +85,13 @@ class NavigateTest : public StreamTest {
     }
     void TearDown() override {
         Plan_free(plan_);
-        HTML_SetWindowHooks(nullptr);
-        HTML_SetLayoutRectHook(nullptr);
-        HTLayout_setHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.window = DocWindow_Hooks{};
+            t.history = HTDraw_HistoryHooks{};
+        });
         HTDocument_clearCompleted();
         StyleSheet_freeAll();
-        StyleSheet_setFontHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.fonts = StyleSheet_FontHooks{}; });
         StreamTest::TearDown();
     }
 
@@ -154,17 +152,17 @@ TEST_F(NavigateTest, CachedPagesAreShownWithoutARequestAndTheFifthEvictsTheOldes
 TEST_F(NavigateTest, BackAndForwardMoveTheIndexAndANewVisitDropsTheEntriesAhead) {
     for (const char *p : {"a", "b", "c", "d"}) g_pages[std::string("http://h/") + p] = Page(p);
     for (const char *p : {"http://h/a", "http://h/b", "http://h/c"}) ASSERT_EQ(0, Go(p));
-    EXPECT_FALSE(HTML_CanGoForward(plan_));
-    EXPECT_TRUE(HTML_CanGoBack(plan_));
+    EXPECT_FALSE(Navigate_CanGoForward(plan_));
+    EXPECT_TRUE(Navigate_CanGoBack(plan_));
 
     g_requests.clear();
-    EXPECT_EQ(0, HTML_HistoryGo(plan_, 1));
-    EXPECT_EQ(0, HTML_HistoryGo(plan_, 1));
+    EXPECT_EQ(0, Navigate_HistoryGo(plan_, 1));
+    EXPECT_EQ(0, Navigate_HistoryGo(plan_, 1));
     EXPECT_EQ("http://h/a", Shown());
     EXPECT_EQ(2, plan_->history_index);
-    EXPECT_EQ(HTML_NO_HISTORY_ENTRY, HTML_HistoryGo(plan_, 1));
-    EXPECT_FALSE(HTML_CanGoBack(plan_));
-    EXPECT_EQ(0, HTML_HistoryGo(plan_, -1));
+    EXPECT_EQ(NAVIGATE_NO_HISTORY_ENTRY, Navigate_HistoryGo(plan_, 1));
+    EXPECT_FALSE(Navigate_CanGoBack(plan_));
+    EXPECT_EQ(0, Navigate_HistoryGo(plan_, -1));
     EXPECT_EQ("http://h/b", Shown());
     EXPECT_TRUE(g_requests.empty()) << "all cached";
     EXPECT_EQ(Strings({"http://h/c", "http://h/b", "http://h/a"}), History());
@@ -173,7 +171,7 @@ TEST_F(NavigateTest, BackAndForwardMoveTheIndexAndANewVisitDropsTheEntriesAhead)
     EXPECT_EQ(0, Go("http://h/d"));
     EXPECT_EQ(Strings({"http://h/d", "http://h/b", "http://h/a"}), History());
     EXPECT_EQ(0, plan_->history_index);
-    EXPECT_EQ(HTML_NO_HISTORY_ENTRY, HTML_HistoryGo(plan_, -1));
+    EXPECT_EQ(NAVIGATE_NO_HISTORY_ENTRY, Navigate_HistoryGo(plan_, -1));
 
     // The shown page again, as a form posting to its own address does: no second entry.
     EXPECT_EQ(0, HTML_LoadAddress(plan_, "http://h/d", 1, 0, 1, 0));
@@ -185,12 +183,12 @@ TEST_F(NavigateTest, AFailedBackKeepsThePageAndTheHistoryIndex) {
     for (const char *p : {"a", "b", "c"}) g_pages[std::string("http://h/") + p] = Page(p);
     for (const char *p : {"http://h/a", "http://h/b", "http://h/c"}) ASSERT_EQ(0, Go(p));
     EXPECT_EQ(Strings({"http://h/b", "http://h/c"}), CacheKeys());
-    ASSERT_EQ(0, HTML_HistoryGo(plan_, 1));
+    ASSERT_EQ(0, Navigate_HistoryGo(plan_, 1));
     EXPECT_EQ("http://h/b", Shown());
     g_pages.erase("http://h/a");  // the server has lost it meanwhile
 
     ErrRecorder errors;
-    EXPECT_EQ(-1, HTML_HistoryGo(plan_, 1));
+    EXPECT_EQ(-1, Navigate_HistoryGo(plan_, 1));
     EXPECT_EQ(Strings({"The attempt to load 'http://h/a' failed."}), errors.texts());
     EXPECT_EQ("http://h/b", Shown());
     EXPECT_EQ(1, plan_->history_index) << "back where the shown page is";
@@ -234,7 +232,7 @@ TEST_F(NavigateTest, ReloadFetchesTheShownPageAgainWithoutAHistoryEntry) {
     ASSERT_EQ(0, Go("http://h/a"));
     g_pages["http://h/a"] = Page("changed");
     g_requests.clear();
-    EXPECT_EQ(0, HTML_Reload(plan_));
+    EXPECT_EQ(0, Navigate_Reload(plan_));
     EXPECT_EQ(Strings({"http://h/a"}), g_requests);
     EXPECT_EQ("changed", g_titles.back());
     EXPECT_EQ(Strings({"http://h/a"}), History());
@@ -306,7 +304,7 @@ TEST_F(NavigateTest, LinksAreVisitedByTheGlobalHistoryWithinTheHorizon) {
     for (const Case &c : cases) {
         struct tm then = noon;
         then.tm_mday -= c.daysAgo;
-        EXPECT_EQ(c.want, HTML_VisitedWithin(mktime(&then), today, c.horizon)) << c.daysAgo << " days, " << c.horizon;
+        EXPECT_EQ(c.want, Navigate_VisitedWithin(mktime(&then), today, c.horizon)) << c.daysAgo << " days, " << c.horizon;
     }
 }
 
@@ -314,11 +312,11 @@ TEST_F(NavigateTest, ScrollCodesMoveByLinesPagesAndEnds) {
     // A client 159 pixels high: h = 160, a line is 20 and a page 140.
     struct Case { int32_t current; int code; int32_t thumb, want; };
     const Case cases[] = {
-        {100, HTML_SB_LINEUP, 0, 80},   {100, HTML_SB_LINEDOWN, 0, 120}, {100, HTML_SB_PAGEUP, 0, 0},
-        {100, HTML_SB_PAGEDOWN, 0, 240}, {100, HTML_SB_THUMBTRACK, 57, 57}, {100, HTML_SB_THUMBPOSITION, 900, 500},
-        {100, HTML_SB_TOP, 0, 0},       {100, HTML_SB_BOTTOM, 0, 500},   {490, HTML_SB_PAGEDOWN, 0, 500},
-        {10, HTML_SB_LINEUP, 0, 0},     {100, 8, 0, 100},                {100, 42, 0, 100},
+        {100, NAVIGATE_SB_LINEUP, 0, 80},   {100, NAVIGATE_SB_LINEDOWN, 0, 120}, {100, NAVIGATE_SB_PAGEUP, 0, 0},
+        {100, NAVIGATE_SB_PAGEDOWN, 0, 240}, {100, NAVIGATE_SB_THUMBTRACK, 57, 57}, {100, NAVIGATE_SB_THUMBPOSITION, 900, 500},
+        {100, NAVIGATE_SB_TOP, 0, 0},       {100, NAVIGATE_SB_BOTTOM, 0, 500},   {490, NAVIGATE_SB_PAGEDOWN, 0, 500},
+        {10, NAVIGATE_SB_LINEUP, 0, 0},     {100, 8, 0, 100},                {100, 42, 0, 100},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.want, HTML_ScrollTarget(c.current, c.code, c.thumb, 159, 500)) << c.current << " code " << c.code;
+        EXPECT_EQ(c.want, Navigate_ScrollTarget(c.current, c.code, c.thumb, 159, 500)) << c.current << " code " << c.code;
 }

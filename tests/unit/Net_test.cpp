@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "NetFake.h"
 #include "Prefs.h"
@@ -78,11 +79,13 @@ class CancelByPump {
         g_cancelAfterPumps = afterPumps;
         WAIT_Hooks hooks{};
         hooks.pump = CancellingPump;
-        previous_ = WAIT_SetHooks(&hooks);
+        previous_ = FrontEnd_current()->progress;
+        TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
     }
     ~CancelByPump() {
         WAIT_AfterMessage();
-        WAIT_SetHooks(&previous_);
+        const WAIT_Hooks previous = previous_;
+        TestFrontEnd_change([previous](FrontEnd &t) { t.progress = previous; });
     }
 
   private:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../common/PrefsCases.h"
+#include "HTBounded.h"
 
 TEST(Prefs, DefaultsAreTheDocumentedOnes) {
     memset(&gPrefs, 0x5a, sizeof gPrefs);
@@ -88,7 +89,7 @@ TEST(Prefs, ReadsTheCommandLine) {
     for (const Case &c : cases) {
         gApp.network = 0;
         gApp.grab = gApp.noSplash = 1;
-        strcpy(gApp.startAddress, "stale");
+        HTBoundedCopy(gApp.startAddress, sizeof gApp.startAddress, "stale");
         Prefs_ReadCommandLine(c.args);
         const char *shown = c.args ? c.args : "(null)";
         EXPECT_EQ(c.network, gApp.network) << shown;
@@ -113,7 +114,7 @@ TEST(Prefs, ResolvesTheStartAddress) {
     for (const Case &c : cases) {
         Prefs_ReadCommandLine(c.commandLine);
         Prefs_SetDefaults();
-        strcpy(gPrefs.homePage, c.homePage);
+        HTBoundedCopy(gPrefs.homePage, sizeof gPrefs.homePage, c.homePage);
         Prefs_ResolveStartAddress();
         EXPECT_STREQ(c.want, gApp.startAddress) << c.commandLine << " / " << c.homePage;
     }

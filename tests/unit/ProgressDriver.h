@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "../common/TestFrontEnd.h"
 #include "WAIT.h"
 
 class ProgressDriver {
@@ -14,17 +15,20 @@ class ProgressDriver {
         step() = step_ms;
         pumps() = 0;
         cancel() = 0;
-        WAIT_Hooks hooks{};
-        hooks.pump = [] {
-            ++pumps();
-            return cancel();
-        };
-        previous_hooks_ = WAIT_SetHooks(&hooks);
+        previous_hooks_ = FrontEnd_current()->progress;
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.progress = WAIT_Hooks{};
+            t.progress.pump = [] {
+                ++pumps();
+                return cancel();
+            };
+        });
         previous_clock_ = WAIT_SetClock([] { return now() += step(); });
     }
     ~ProgressDriver() {
         WAIT_AfterMessage();
-        WAIT_SetHooks(&previous_hooks_);
+        const WAIT_Hooks previous = previous_hooks_;
+        TestFrontEnd_change([previous](FrontEnd &t) { t.progress = previous; });
         WAIT_SetClock(previous_clock_);
     }
     ProgressDriver(const ProgressDriver &) = delete;

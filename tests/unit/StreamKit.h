@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
 #include "HTAtom.h"
@@ -230,7 +231,7 @@ class StreamTest : public ::testing::Test {
         HTContentLength = 0;
         HTRedirectionBuffer[0] = '\0';
         HTUsingProxy = 0;
-        HTUserInterface_set(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.questions = HTUserInterface_defaults(); });
         HTLoadContext_set(nullptr);
         HTSetSocketReader(nullptr);
         HTAccess_deleteAll();

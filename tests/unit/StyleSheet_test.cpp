@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../common/StyleSheetCases.h"
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
 #include "FailingAlloc.h"
 #include "FixedMeasurer.h"
@@ -20,11 +21,11 @@ class StyleSheetTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StyleSheet_freeAll();
-        StyleSheet_setFontHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.fonts = StyleSheet_FontHooks{}; });
     }
     void TearDown() override {
         StyleSheet_freeAll();
-        StyleSheet_setFontHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.fonts = StyleSheet_FontHooks{}; });
         Prefs_SetDefaults();
     }
 };
@@ -50,8 +51,10 @@ struct CountingFonts {
     CountingFonts() {
         made = deleted = 0;
         refuse = false;
-        StyleSheet_FontHooks hooks{Create, Destroy};
-        StyleSheet_setFontHooks(&hooks);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.fonts.create = Create;
+            t.fonts.destroy = Destroy;
+        });
     }
 };
 int CountingFonts::made, CountingFonts::deleted;

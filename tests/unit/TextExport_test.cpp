@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "DocumentBuild.h"
 #include "ErrRecorder.h"
 #include "FailingAlloc.h"
@@ -21,7 +22,7 @@ const char kPage[] = "http://h/text.html";
 class TextExportTest : public DocumentTest {
   protected:
     void TearDown() override {
-        WAIT_SetHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.progress = WAIT_Hooks{}; });
         WAIT_SetClock(nullptr);
         DocumentTest::TearDown();
     }
@@ -232,7 +233,7 @@ TEST_F(TextExportTest, ProgressRunsInAFrameTheUserCannotCancel) {
         cancellable.push_back(WAIT_Top()->cancellable);
         return int(cancellable.size() >= 3);  // then the user presses Esc: the export goes on
     };
-    WAIT_SetHooks(&hooks);
+    TestFrontEnd_change([&hooks](FrontEnd &t) { t.progress = hooks; });
 
     Window w;
     HTDocument *d = Build(w, kPage, [](HTDocHandle h) {

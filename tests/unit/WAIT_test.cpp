@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -31,8 +33,8 @@ int IsPrinting() { return g_printing; }
 void LogPrintAbort() { g_log.push_back("print abort"); }
 uint32_t FakeClock() { return g_now; }
 
-const WAIT_Hooks kRecorder = {LogText,   LogGauge, LogBegin,   LogEnd,       LogWaitCursor,
-                              LogRefreshCursor, LogPump, IsPrinting, LogPrintAbort};
+const WAIT_Hooks kRecorder = {LogText, LogGauge, LogBegin, LogEnd, LogWaitCursor, LogRefreshCursor, LogPump};
+const WAIT_PrintHooks kPrintRecorder = {IsPrinting, LogPrintAbort};
 
 int Count(const std::string &what) {
     int n = 0;
@@ -47,15 +49,20 @@ class WAITTest : public ::testing::Test {
         g_now = 1000;
         g_cancelOnPump = 0;
         g_printing = 0;
-        previousHooks_ = WAIT_SetHooks(&kRecorder);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.progress = kRecorder;
+            t.printing = kPrintRecorder;
+        });
         previousClock_ = WAIT_SetClock(FakeClock);
     }
     void TearDown() override {
         WAIT_AfterMessage();  // a failed test must not leave the next one busy
-        WAIT_SetHooks(&previousHooks_);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.progress = WAIT_Hooks{};
+            t.printing = WAIT_PrintHooks{};
+        });
         WAIT_SetClock(previousClock_);
     }
-    WAIT_Hooks previousHooks_{};
     WAIT_ClockFn previousClock_ = nullptr;
 };
 
@@ -335,7 +342,6 @@ TEST_F(WAITTest, GuardPopsOnEveryWayOut) {
 }
 
 TEST(WAITWithoutHooks, RunsHarmlesslyOnTheRealClock) {
-    WAIT_Hooks previous = WAIT_SetHooks(nullptr);
     {
         WaitFrameGuard frame(1, "Loading");
         WAIT_SetRange(0, 100, 10);
@@ -344,5 +350,4 @@ TEST(WAITWithoutHooks, RunsHarmlesslyOnTheRealClock) {
         EXPECT_TRUE(WAIT_IsBusy());
     }
     EXPECT_FALSE(WAIT_IsBusy());
-    WAIT_SetHooks(&previous);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "App.h"
 #include "BHBar.h"
 #include "DlgPrompt.h"
@@ -24,6 +25,7 @@
 #include "resource.h"
 
 #include "MainLoopPump.h"
+#include "ShellTable.h"
 
 namespace {
 
@@ -62,16 +64,14 @@ class DocWinTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_boxes.clear();
-        ERR_SetBoxHook(RecordBox);
         HINSTANCE instance = GetModuleHandleA(nullptr);
         App_ReadSystemValues();
         Prefs_SetDefaults();
-        WAITWin_Install();
+        ShellTable_register(RecordBox, true);
         WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
         ASSERT_EQ(0, App_InitUserInterface(instance));
         frame_ = Frame_Create(instance);
         ASSERT_NE(nullptr, frame_);
-        LayoutWin_Install();
         StyleSheet *sheet = StyleSheet_new();
         ASSERT_EQ(0, StyleSheet_initDefault(sheet));
         ASSERT_EQ(0, StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet));
@@ -94,7 +94,7 @@ class DocWinTest : public ::testing::Test {
         DeleteFileA(Page("a.htm").c_str());
         DeleteFileA(Page("b.htm").c_str());
         RemoveDirectoryA(dir_.c_str());
-        ERR_SetBoxHook(nullptr);
+        TestFrontEnd_reset();
         App_SetInstance(nullptr);
     }
     std::string Page(const char *name) const { return dir_ + "\\" + name; }

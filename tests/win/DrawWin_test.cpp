@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../common/StyleSheetCases.h"
+#include "../common/TestFrontEnd.h"
 #include "ByteBuffer.h"
 #include "FontsWin.h"
 #include "HTAnchor.h"
@@ -32,7 +33,10 @@ class WinDraw : public ::testing::Test {
     void SetUp() override {
         Prefs_SetDefaults();
         StyleSheet_freeAll();
-        LayoutWin_Install();
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.fonts = LayoutWin_FontHooks();
+            t.window = LayoutWin_WindowHooks();
+        });
         sheet_ = StyleSheet_new();
         ASSERT_EQ(0, StyleSheet_initDefault(sheet_));
         ASSERT_EQ(0, StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet_));
@@ -41,8 +45,7 @@ class WinDraw : public ::testing::Test {
     void TearDown() override {
         ReleaseDC(nullptr, dc_);
         StyleSheet_freeAll();
-        StyleSheet_setFontHooks(nullptr);
-        HTLayout_setHooks(nullptr);
+        TestFrontEnd_reset();
         HTAnchor_deleteAll();
     }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "../common/TestFrontEnd.h"
 #include "ShellWindows.h"
 #include "errtexts.h"
 
@@ -114,9 +115,10 @@ class ERRWinTest : public ::testing::Test {
                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(nullptr, frame_);
         Shell_SetFrameWindow(frame_);
-        ERRWin_Install(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) { t.errors = ERRWin_Hooks(nullptr); });
     }
     void TearDown() override {
+        TestFrontEnd_reset();
         Shell_SetFrameWindow(nullptr);
         DestroyWindow(frame_);
     }
@@ -175,9 +177,7 @@ TEST_F(ERRWinTest, WarningIsOwnedByTheWindowGiven) {
 }
 
 TEST(ERRWinStrings, TheResourceHoldsEveryInternalErrorText) {
-    ERRWin_Install(nullptr);
-    ERR_StringHook load = ERR_SetStringHook(nullptr);
-    ERR_SetStringHook(load);
+    ERR_StringHook load = ERRWin_Hooks(nullptr).loadText;
     struct Text {
         unsigned id;
         const char *text;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "App.h"
 #include "BHBar.h"
 #include "Buttons.h"
@@ -32,6 +33,7 @@
 #include "resource.h"
 
 #include "MainLoopPump.h"
+#include "ShellTable.h"
 
 namespace {
 
@@ -84,10 +86,9 @@ class FrameTest : public ::testing::Test {
         g_boxes.clear();
         g_commands.clear();
         g_initMenus = 0;
-        ERR_SetBoxHook(RecordBox);
         HINSTANCE instance = GetModuleHandleA(nullptr);
         App_ReadSystemValues();
-        WAITWin_Install();
+        ShellTable_register(RecordBox, false);  // nothing is laid out
         WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
         ASSERT_EQ(0, App_InitUserInterface(instance));
         WNDCLASSA wc{};
@@ -111,7 +112,7 @@ class FrameTest : public ::testing::Test {
             HTList_delete(p->history);
             delete p;
         }
-        ERR_SetBoxHook(nullptr);
+        TestFrontEnd_reset();
     }
 
     // A document window stand-in, made the active one with its history of n entries at index.

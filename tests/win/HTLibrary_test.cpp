@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../common/TestFrontEnd.h"
 #include "ERR.h"
 #include "HTAnchor.h"
 #include "HTAtom.h"
@@ -46,12 +47,12 @@ TEST(WinHTLibrary, ChunksAtomsAndTreesKeepTheirSizesAndOrder) {
     EXPECT_EQ(128, ch->allocated);
     HTChunkFree(ch);
 
-    ERR_BoxHook previous = ERR_SetBoxHook(Count);
+    TestFrontEnd_change([](FrontEnd &t) { t.errors.showBox = Count; });
     g_reports = 0;
     char byte = 'x';
     HTChunk full = {INT32_MAX, 1 << 20, INT32_MAX, &byte};
     HTChunkPutc(&full, 'y');
-    ERR_SetBoxHook(previous);
+    TestFrontEnd_reset();
     EXPECT_EQ(1, g_reports);
     EXPECT_EQ(INT32_MAX, full.size);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "ERR.h"
 #include "FileIO.h"
 #include "HTAccess.h"
@@ -91,7 +92,7 @@ std::string FileAddress(std::string path) {
 class WinHTStream : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = ERR_SetBoxHook(Record);
+        TestFrontEnd_change([](FrontEnd &t) { t.errors.showBox = Record; });
         g_reports.clear();
         g_body.clear();
         g_freed = 0;
@@ -102,11 +103,9 @@ class WinHTStream : public ::testing::Test {
         gApp.settingsFile[0] = '\0';
     }
     void TearDown() override {
-        ERR_SetBoxHook(previous_);
-        HTUserInterface_set(nullptr);
+        TestFrontEnd_reset();
         HTAnchor_deleteAll();
     }
-    ERR_BoxHook previous_ = nullptr;
 };
 
 }  // namespace

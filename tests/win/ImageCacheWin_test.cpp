@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../common/SharedFiles.h"
+#include "../common/TestFrontEnd.h"
 #include "../unit/ImageFixtures.h"
 #include "ERR.h"
 #include "HTAccess.h"
@@ -59,29 +60,28 @@ class WinImageCache : public ::testing::Test {
   protected:
     void SetUp() override {
         Prefs_SetDefaults();
-        previous_ = ERR_SetBoxHook([](const ERR_Box *box) { Reports().push_back(box->text); });
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.errors.showBox = [](const ERR_Box *box) { Reports().push_back(box->text); };
+            t.images = ImageCacheWin_Hooks();
+        });
         Reports().clear();
     }
     void TearDown() override {
         GlobalPalette_free();
         Placeholders_free();
         ImageCache_freeAll();
-        ImageView_setHooks(nullptr);
-        HTDocument_setImageHooks(nullptr);
-        ERR_SetBoxHook(previous_);
+        TestFrontEnd_reset();
         Prefs_SetDefaults();
     }
     static std::vector<std::string> &Reports() {
         static std::vector<std::string> texts;
         return texts;
     }
-    ERR_BoxHook previous_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(WinImageCache, PlaceholdersAreEightBitCopiesOfTheirBitmaps) {
-    ImageCache_install();
     ASSERT_EQ(0, Placeholders_load());
     struct Case { int state; const char *art; };
     const Case cases[] = {
@@ -127,7 +127,6 @@ TEST_F(WinImageCache, DecodedPicturesCarryAPaletteOfTheirColours) {
     ASSERT_TRUE(folder.ok());
     for (const char *name : {"colours-16.gif", "bitmap-10x4.xbm"})
         ASSERT_TRUE(shared::WriteAll(folder.File(name), ReadImageFixture(name)));
-    ImageCache_install();
     Plan *plan = Plan_new(PLAN_KIND_HTML);
     ASSERT_NE(nullptr, plan);
     struct Case { const char *name; int entries; };
@@ -158,7 +157,7 @@ TEST_F(WinImageCache, TheSharedPaletteExistsOnlyForEightBitDisplays) {
     HDC dc = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(0, GlobalPalette_select(dc));
-    EXPECT_EQ(nullptr, ImageView_hooks().selectGlobalPalette);
+    EXPECT_EQ(0, ImageView_hooks().selectGlobalPalette(dc)) << "painting selects no palette";
 
     ASSERT_EQ(1, GlobalPalette_createFor(8));
     HPALETTE palette = GlobalPalette_handle();
@@ -174,8 +173,7 @@ TEST_F(WinImageCache, TheSharedPaletteExistsOnlyForEightBitDisplays) {
     EXPECT_EQ(0, ramp.peGreen);
     EXPECT_EQ(17, last.peGreen);
 
-    // Painting selects it through the image hooks while "Use_Global_Palette" is on.
-    ASSERT_NE(nullptr, ImageView_hooks().selectGlobalPalette);
+    // Painting selects it through the images group while "Use_Global_Palette" is on.
     EXPECT_EQ(1, ImageView_hooks().selectGlobalPalette(dc));
     EXPECT_EQ(palette, GetCurrentObject(dc, OBJ_PAL));
     gPrefs.useGlobalPalette = 0;
@@ -185,6 +183,9 @@ TEST_F(WinImageCache, TheSharedPaletteExistsOnlyForEightBitDisplays) {
 
     GlobalPalette_free();
     EXPECT_EQ(nullptr, GlobalPalette_handle());
-    EXPECT_EQ(nullptr, ImageView_hooks().selectGlobalPalette);
+    gPrefs.useGlobalPalette = 1;
+    dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(0, ImageView_hooks().selectGlobalPalette(dc)) << "a freed palette is selected no more";
+    DeleteDC(dc);
     EXPECT_TRUE(Reports().empty());
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../common/TestFrontEnd.h"
 #include "HTAccess.h"
 #include "HTFormat.h"
 #include "ShellWindows.h"
@@ -77,14 +78,20 @@ class PaintingWindow {
         hwnd_ = CreateWindowA(wc.lpszClassName, "Loading", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
                               300, 200, nullptr, nullptr, wc.hInstance, nullptr);
         Shell_SetFrameWindow(hwnd_);
-        WAITWin_Install();
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.progress = WAITWin_Hooks();
+            t.printing = WAITWin_PrintHooks();
+        });
         SetTimer(hwnd_, 1, 30, nullptr);
         paints() = 0;
     }
     ~PaintingWindow() {
         WAIT_AfterMessage();
         KillTimer(hwnd_, 1);
-        WAIT_SetHooks(nullptr);
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.progress = WAIT_Hooks{};
+            t.printing = WAIT_PrintHooks{};
+        });
         Shell_SetFrameWindow(nullptr);
         DestroyWindow(hwnd_);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/TestFrontEnd.h"
 #include "ShellWindows.h"
 #include "UserMessages.h"
 
@@ -99,7 +100,10 @@ class WAITWinTest : public ::testing::Test {
         ASSERT_NE(nullptr, edit_);
         Shell_SetFrameWindow(frame_);
         Shell_SetActivePanel(panel_);
-        WAITWin_Install();
+        TestFrontEnd_change([](FrontEnd &t) {
+            t.progress = WAITWin_Hooks();
+            t.printing = WAITWin_PrintHooks();
+        });
         WAITWin_SetStatusBar(RecordText, RecordGauge);
         DrainQueue();
         g_seen.clear();
@@ -107,6 +111,7 @@ class WAITWinTest : public ::testing::Test {
     void TearDown() override {
         WAIT_AfterMessage();
         WAITWin_SetPrintJob(nullptr, nullptr);
+        TestFrontEnd_reset();
         DestroyWindow(frame_);
         Shell_SetFrameWindow(nullptr);
         Shell_SetActivePanel(nullptr);

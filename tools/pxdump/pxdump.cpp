@@ -20,6 +20,7 @@
 
 #include "ByteBuffer.h"
 #include "ERR.h"
+#include "FrontEnd.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
 #include "HTBounded.h"
@@ -124,6 +125,18 @@ void BarEnd() {
 
 int Pump() { return PL_Interrupted(); }
 
+// The progress group shows the bar until the text goes out (g_barQuiet).
+bool g_barQuiet = false;
+void ShowBarText(const char *text) {
+    if (!g_barQuiet) BarText(text);
+}
+void ShowBarGauge(int percent) {
+    if (!g_barQuiet) BarGauge(percent);
+}
+void EndBar() {
+    if (!g_barQuiet) BarEnd();
+}
+
 // ---- failure messages and questions on the terminal ----
 
 // Reports made during a load wait for its end, so that the one that says why it failed can
@@ -200,27 +213,28 @@ HTSink *NoTextForm(HTRequest *, const char *, HTFormat input, HTFormat, HTSink *
     return nullptr;
 }
 
-void InstallHooks() {
-    ERR_SetBoxHook(ShowBox);
-    TermPrompt_Install();
-    g_terminal = HTUserInterface_get();
-    HTUserInterface ui = g_terminal;
-    ui.alert = Alert;
-    ui.confirm = Confirm;
-    ui.prompt = Prompt;
-    ui.prompt_password = PromptPassword;
-    ui.choose_save_file = ChooseSaveFile;
-    HTUserInterface_set(&ui);
-
-    WAIT_Hooks hooks{};
-    hooks.pump = Pump;
+// pxdump's front-end table: reports and questions on the terminal, and while standard error
+// is a terminal the progress as a one-line bar.
+int RegisterFrontEnd() {
+    g_terminal = TermPrompt_Hooks();
+    FrontEnd table{};
+    table.errors = ERR_defaultHooks();
+    table.errors.showBox = ShowBox;
+    table.questions = g_terminal;
+    table.questions.alert = Alert;
+    table.questions.confirm = Confirm;
+    table.questions.prompt = Prompt;
+    table.questions.prompt_password = PromptPassword;
+    table.questions.choose_save_file = ChooseSaveFile;
+    table.progress.pump = Pump;
     if (PL_IsTerminal(stderr)) {
-        hooks.showText = BarText;
-        hooks.showGauge = BarGauge;
-        hooks.busyEnd = BarEnd;
+        table.progress.showText = ShowBarText;
+        table.progress.showGauge = ShowBarGauge;
+        table.progress.busyEnd = EndBar;
     }
-    WAIT_SetHooks(&hooks);
+    if (FrontEnd_register(&table) != 0) return -1;
     PL_CatchInterrupt();
+    return 0;
 }
 
 // ---- the command line ----
@@ -339,7 +353,7 @@ int Print(HTDocument *document, const Options &o) {
         }
         ok = WriteLines(ByteBuffer_data(document->source), size_t(ByteBuffer_length(document->source)), o.crlf);
     } else {
-        ok = HTML_WritePlainText(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
+        ok = TextExport_WritePlainText(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
     }
     if (fflush(stdout) != 0 || !ok) {
         fprintf(stderr, "pxdump: cannot write the output\n");
@@ -396,9 +410,7 @@ int Show(const char *address, const Options &o) {
     if (status == LOAD_SHOWN && plan->document) {
         // The text goes out now, often to the same terminal: a bar between its lines would
         // garble them, so the export's progress is not shown.
-        WAIT_Hooks quiet{};
-        quiet.pump = Pump;
-        WAIT_SetHooks(&quiet);
+        g_barQuiet = true;
         exitCode = Print(plan->document, o);
     } else if (!why.empty()) {
         PrintLine(why);
@@ -433,7 +445,7 @@ int main(int argc, char **argv) {
 #if defined(_WIN32)
     o.crlf = true;  // the platform's own line ends
 #endif
-    InstallHooks();
+    if (RegisterFrontEnd() != 0) return kExitFailed;
 
     // The socket library, or with -local the stubs that fail at once (a failure to start it
     // has been reported; local files still load).

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #endif
 
+#include "FrontEnd.h"
 #include "HTAccess.h"
 #include "HTFormat.h"
 #include "HTInit.h"
@@ -144,6 +145,9 @@ int main(int argc, char **argv) {
                         "writes it as a binary PPM on standard output.\n");
         return 2;
     }
+    // pximg asks nothing and writes its failures on standard error.
+    FrontEnd table = FrontEnd_unattended();
+    if (FrontEnd_register(&table) != 0) return 1;
     const char *path = argv[1];
     FileBytes file;
     if (!file.load(path)) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ByteBuffer.h"
+#include "FrontEnd.h"
 #include "HTAnchor.h"
 #include "HTDocument.h"
 #include "HTDraw.h"
@@ -84,7 +85,9 @@ Picture *PictureFor(const char *src) {
     return nullptr;
 }
 
-void InstallImages() {
+// The images group of the built-in scenes: pictures of its own, which live for the whole run,
+// so references need no counting.
+ImageView_Hooks ScenePictures() {
     g_pictures = {
         {"green.gif", new Picture(IMAGE_LOADED, 40, 30, RGB(0, 160, 0))},
         {"failed.gif", new Picture(IMAGE_FAILED, 0, 0, 0)},
@@ -94,21 +97,20 @@ void InstallImages() {
     g_placeholders[1] = new Picture(IMAGE_LOADED, PLACEHOLDER_WIDTH, PLACEHOLDER_HEIGHT, RGB(96, 96, 96));
     g_placeholders[2] = new Picture(IMAGE_LOADED, PLACEHOLDER_WIDTH, PLACEHOLDER_HEIGHT, RGB(192, 192, 192));
 
-    HTDocument_ImageHooks images{};
+    ImageView_Hooks images{};
     images.get = [](Plan *, const char *src, HTDocAnchor *, HTRequest *, int) {
         return reinterpret_cast<InlineImage *>(PictureFor(src ? src : ""));
     };
-    HTDocument_setImageHooks(&images);
-    ImageView_Hooks views{};
-    views.view = [](const InlineImage *image, ImageView *view) {
+    images.reference = [](InlineImage *, int) {};
+    images.view = [](const InlineImage *image, ImageView *view) {
         *view = reinterpret_cast<const Picture *>(image)->view;
         return 0;
     };
-    views.placeholder = [](int state) {
+    images.placeholder = [](int state) {
         int k = state == IMAGE_DELAYED ? 2 : state == IMAGE_NO_SOURCE ? 1 : 0;
         return reinterpret_cast<const InlineImage *>(g_placeholders[k]);
     };
-    ImageView_setHooks(&views);
+    return images;
 }
 
 void Text(HTDocHandle h, const std::string &text) {
@@ -359,22 +361,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     void (*build)(HTDocHandle) = scene == "images" ? SceneImages : scene == "long" ? SceneLong : SceneLinks;
 
     Prefs_SetDefaults();
-    LayoutWin_Install();
+    // A window of the document window's kind, measured and drawn with the program's GDI fonts;
+    // it asks nothing and writes failures on standard error.
+    FrontEnd table = FrontEnd_unattended();
+    table.fonts = LayoutWin_FontHooks();
+    table.window = LayoutWin_WindowHooks();
+    table.window.layoutRect = LayoutRect;
+    table.images = scene == "page" ? ImageCache_hooks() : ScenePictures();
+    table.history.isVisited = [](HTDocument *d, int32_t i) {
+        const HTElement &e = d->elements[i];
+        return int(std::string(d->text + e.href_offset, e.href_length).find("visited") != std::string::npos);
+    };
+    if (FrontEnd_register(&table) != 0) return Fail("front-end table refused");
     StyleSheet *sheet = StyleSheet_new();
     if (!sheet || StyleSheet_initDefault(sheet) != 0 || StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet) != 0)
         return Fail("no style sheet");
     if (scene == "page") {
-        ImageCache_install();
         Placeholders_load();
         NET_Bind(1);
-    } else {
-        InstallImages();
     }
-    HTDraw_setVisitedHook([](HTDocument *d, int32_t i) {
-        const HTElement &e = d->elements[i];
-        return int(std::string(d->text + e.href_offset, e.href_length).find("visited") != std::string::npos);
-    });
-    HTML_SetLayoutRectHook(LayoutRect);
 
     WNDCLASSA wc{};
     wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;

@@ -1,6 +1,6 @@
 // Plan.cpp — the portable half of the document-window record: its creation with its three
-// requests, an empty history and document cache, the window list, the release of everything it
-// owns, and the layout rectangle.
+// requests, an empty history and document cache, the window list, and the release of everything
+// it owns.
 //
 // The window itself and the rest of closing belong to the shell; a Plan without a window (the
 // tools, the tests) goes through the same code.
@@ -16,7 +16,6 @@
 namespace {
 
 Plan *g_windows = nullptr;  // newest first
-void (*g_layoutRectHook)(Plan *window, HTRect *rect) = nullptr;
 
 // A request with the library's conversions and the given output format; null when out of memory
 // (reported by HTRequest_new).
@@ -78,7 +77,7 @@ void Plan_free(Plan *plan) {
         }
     }
     if (plan->kind == PLAN_KIND_HTML) {
-        HTDocument_detach(plan);
+        DocWindow_detach(plan);
         DeleteRequests(plan);
         HTList *cursor = plan->history;
         while (void *address = HTList_nextObject(cursor)) free(address);
@@ -94,11 +93,3 @@ void Plan_free(Plan *plan) {
     }
     free(plan);
 }
-
-void HTML_LayoutRect(Plan *window, HTRect *rect) {
-    if (!rect) return;
-    *rect = HTRect{0, 0, 0, 0};
-    if (window && g_layoutRectHook) g_layoutRectHook(window, rect);
-}
-
-void HTML_SetLayoutRectHook(void (*hook)(Plan *window, HTRect *rect)) { g_layoutRectHook = hook; }

@@ -151,9 +151,9 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
             result = LOAD_FAILED;
             if (began) {
                 HTDocument *made = window->document;
-                HTDocument_detach(window);
+                DocWindow_detach(window);
                 if (made) FreeCachedDocument(window, made);  // frees the source it took
-                if (previous) HTDocument_attach(window, previous);
+                if (previous) DocWindow_attach(window, previous);
             } else {
                 ByteBuffer_free(source);
             }

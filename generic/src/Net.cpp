@@ -96,13 +96,11 @@ const char kStartupFailed[] =
     "Failed to initialize WinSock DLL.  Your TCP/IP network may not be functioning properly.  "
     "Please check with your system administrator.";
 
-// Shows a box through the error module's hook: caption "Vorlan", warning icon, owned by the
-// frame window.
+// Shows a box through the errors group: caption "Vorlan", warning icon, owned by the frame
+// window.
 void WarnBox(const char *text) {
-    ERR_BoxHook hook = ERR_SetBoxHook(nullptr);
-    ERR_SetBoxHook(hook);
     ERR_Box box{"Vorlan", text, ERR_ICON_EXCLAMATION, nullptr};
-    if (hook) hook(&box);
+    ERR_hooks().showBox(&box);
 }
 
 const NET_Loader *Loader() { return g_loader ? g_loader : PL_NetLoader(); }

@@ -5,8 +5,11 @@
 
 #include <string>
 
-// Installs the terminal versions of HTAlert, HTConfirm, HTPrompt and HTPromptPassword.
-void TermPrompt_Install(void);
+#include "HTAccess.h"
+
+// The questions group of a terminal tool's front-end table: the terminal versions of HTAlert,
+// HTConfirm, HTPrompt and HTPromptPassword (the save-file chooser is the library's own).
+HTUserInterface TermPrompt_Hooks(void);
 
 // Text that came from outside (a realm, a status line, an address a server named) as it may
 // reach a terminal: control characters, C1 controls among them, written as \xHH, so no server

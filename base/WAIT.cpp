@@ -1,7 +1,7 @@
 // WAIT.cpp — progress frames, the busy state and the throttled pump.
 //
 // WAIT_Update may be called once per byte, so its throttled path is a tick read and two
-// compares: no drawing, no allocation. The hooks are kept with no-op stand-ins for missing
+// compares: no drawing, no allocation. The groups are kept with no-op stand-ins for missing
 // entries so that no path has to test them.
 #include "WAIT.h"
 
@@ -20,8 +20,10 @@ void Nothing() {}
 int NoPump() { return 0; }
 int NotPrinting() { return 0; }
 
-WAIT_Hooks g_given = {};  // as installed, for WAIT_SetHooks to hand back
-WAIT_Hooks g_hooks = {NoText, NoGauge, Nothing, Nothing, Nothing, Nothing, NoPump, NotPrinting, Nothing};
+const WAIT_Hooks kNoHooks = {NoText, NoGauge, Nothing, Nothing, Nothing, Nothing, NoPump};
+const WAIT_PrintHooks kNoPrintHooks = {NotPrinting, Nothing};
+WAIT_Hooks g_hooks = kNoHooks;
+WAIT_PrintHooks g_print = kNoPrintHooks;
 
 uint32_t SystemTicks() { return PL_TickCount(); }
 WAIT_ClockFn g_clock = SystemTicks;
@@ -106,8 +108,8 @@ int WAIT_Update(int current) {
         g_top->current = current;
         ShowGauge(g_top);
     }
-    if (g_hooks.printing())
-        g_hooks.printAbort();
+    if (g_print.printing())
+        g_print.printAbort();
     else if (g_hooks.pump())
         g_cancelled = 1;
     return g_cancelled;
@@ -148,20 +150,26 @@ int WAIT_AfterMessage(void) {
     return 1;
 }
 
-WAIT_Hooks WAIT_SetHooks(const WAIT_Hooks *hooks) {
-    WAIT_Hooks previous = g_given;
-    g_given = hooks ? *hooks : WAIT_Hooks{};
-    g_hooks.showText = OrElse(g_given.showText, NoText);
-    g_hooks.showGauge = OrElse(g_given.showGauge, NoGauge);
-    g_hooks.busyBegin = OrElse(g_given.busyBegin, Nothing);
-    g_hooks.busyEnd = OrElse(g_given.busyEnd, Nothing);
-    g_hooks.waitCursor = OrElse(g_given.waitCursor, Nothing);
-    g_hooks.refreshCursor = OrElse(g_given.refreshCursor, Nothing);
-    g_hooks.pump = OrElse(g_given.pump, NoPump);
-    g_hooks.printing = OrElse(g_given.printing, NotPrinting);
-    g_hooks.printAbort = OrElse(g_given.printAbort, Nothing);
-    return previous;
+void WAIT_setHooks(const WAIT_Hooks *hooks) {
+    WAIT_Hooks given = hooks ? *hooks : WAIT_Hooks{};
+    g_hooks.showText = OrElse(given.showText, kNoHooks.showText);
+    g_hooks.showGauge = OrElse(given.showGauge, kNoHooks.showGauge);
+    g_hooks.busyBegin = OrElse(given.busyBegin, kNoHooks.busyBegin);
+    g_hooks.busyEnd = OrElse(given.busyEnd, kNoHooks.busyEnd);
+    g_hooks.waitCursor = OrElse(given.waitCursor, kNoHooks.waitCursor);
+    g_hooks.refreshCursor = OrElse(given.refreshCursor, kNoHooks.refreshCursor);
+    g_hooks.pump = OrElse(given.pump, kNoHooks.pump);
 }
+
+const WAIT_Hooks &WAIT_hooks(void) { return g_hooks; }
+
+void WAIT_setPrintHooks(const WAIT_PrintHooks *hooks) {
+    WAIT_PrintHooks given = hooks ? *hooks : WAIT_PrintHooks{};
+    g_print.printing = OrElse(given.printing, kNoPrintHooks.printing);
+    g_print.printAbort = OrElse(given.printAbort, kNoPrintHooks.printAbort);
+}
+
+const WAIT_PrintHooks &WAIT_printHooks(void) { return g_print; }
 
 WAIT_ClockFn WAIT_SetClock(WAIT_ClockFn clock) {
     WAIT_ClockFn previous = g_clock == SystemTicks ? nullptr : g_clock;

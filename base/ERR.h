@@ -1,8 +1,8 @@
 // ERR.h — the program's three kinds of failure message: numbered user errors, internal errors
 // and warnings.
 //
-// The texts are built here, portably; showing them is the box hook's job (a message box in the
-// program, standard error in the command-line tools, a recorder in tests). Nothing here ends
+// The texts are built here, portably; showing them is the errors group's job (a message box in
+// the program, standard error in the command-line tools, a recorder in tests). Nothing here ends
 // the program: every reporter returns to its caller, which then gives up visibly.
 #pragma once
 
@@ -44,11 +44,19 @@ typedef void (*ERR_BoxHook)(const ERR_Box *box);
 // Loads string-table text id into buf (size bytes); returns its length, 0 when there is none.
 typedef int (*ERR_StringHook)(unsigned id, char *buf, int size);
 
-// Installs the hook that shows boxes; null restores the default (standard error). Returns the
-// previous hook.
-ERR_BoxHook ERR_SetBoxHook(ERR_BoxHook hook);
-// Installs the string-table reader; null restores the built-in copy of the texts.
-ERR_StringHook ERR_SetStringHook(ERR_StringHook hook);
+// The errors group of the front-end table (FrontEnd.h): how the program shows a box, and where
+// it reads the string-table texts of internal errors.
+struct ERR_Hooks {
+    ERR_BoxHook showBox;      // no default: every program says where its failures go
+    ERR_StringHook loadText;  // default: the built-in copy of the texts (errtexts.h)
+};
+// The stock entries: a box is written as "caption: text" on standard error, the texts come
+// from the built-in copy. The command-line tools and the tests choose them.
+ERR_Hooks ERR_defaultHooks(void);
+// Installs the group (FrontEnd_register does; a null entry takes its default; null: all
+// defaults). The group in force, every entry set, is ERR_hooks().
+void ERR_setHooks(const ERR_Hooks *hooks);
+const ERR_Hooks &ERR_hooks(void);
 
 // User error report: the format of code filled with a and b (null counts as ""), each cut to
 // 255 characters, the whole cut to 515; caption "Vorlan". A code outside the table shows nothing.

@@ -1,4 +1,4 @@
-// ERR.cpp — builds the texts of failure messages and hands them to the box hook.
+// ERR.cpp — builds the texts of failure messages and hands them to the errors group.
 //
 // Texts are built in fixed buffers with the limits the message boxes always had, so a long
 // address is cut, never overrun. The reporters must not fail themselves: they allocate nothing.
@@ -67,27 +67,25 @@ int BuiltinString(unsigned id, char *buf, int size) {
     return 0;
 }
 
-ERR_BoxHook g_box = StderrBox;
-ERR_StringHook g_string = BuiltinString;
+ERR_Hooks g_hooks = {StderrBox, BuiltinString};
 
 void Show(const char *caption, const char *text, unsigned icon, void *owner) {
     ERR_Box box{caption, text, icon, owner};
-    g_box(&box);
+    g_hooks.showBox(&box);
 }
 
 }  // namespace
 
-ERR_BoxHook ERR_SetBoxHook(ERR_BoxHook hook) {
-    ERR_BoxHook old = g_box;
-    g_box = hook ? hook : StderrBox;
-    return old;
+ERR_Hooks ERR_defaultHooks(void) { return ERR_Hooks{StderrBox, BuiltinString}; }
+
+void ERR_setHooks(const ERR_Hooks *hooks) {
+    g_hooks = ERR_defaultHooks();
+    if (!hooks) return;
+    if (hooks->showBox) g_hooks.showBox = hooks->showBox;
+    if (hooks->loadText) g_hooks.loadText = hooks->loadText;
 }
 
-ERR_StringHook ERR_SetStringHook(ERR_StringHook hook) {
-    ERR_StringHook old = g_string;
-    g_string = hook ? hook : BuiltinString;
-    return old;
-}
+const ERR_Hooks &ERR_hooks(void) { return g_hooks; }
 
 const char *ERR_Format(int code) {
     return code >= 0 && code < ERR_CODE_COUNT ? kUserFormats[code] : nullptr;
@@ -126,7 +124,7 @@ void ERR_Internal(unsigned long errorCode, unsigned id, ...) {
         HTBoundedFormatV(text + len, sizeof text - len, format, args);
     } else {
         char format[ERR_TABLE_TEXT_MAX + 1];
-        if (g_string(id, format, sizeof format) > 0)
+        if (g_hooks.loadText(id, format, sizeof format) > 0)
             HTBoundedFormatV(text + len, sizeof text - len, format, args);
         else
             HTBoundedCopy(text + len, sizeof text - len, "--No Error Message Text Available--");

@@ -8,8 +8,9 @@
 // update after a push and ends when the stack is popped back to its base.
 //
 // Everything the platform does (status text, gauge, toolbar panel, cursor, message pump,
-// print job) goes through WAIT_Hooks; with no hooks installed the module only keeps its state,
-// which is what the command-line tools and the unit tests use.
+// print job) goes through the progress and printing groups of the front-end table; with their
+// entries missing the module only keeps its state, which is what the command-line tools and the
+// unit tests use.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,8 @@ int WAIT_GaugeValue(const WaitFrame *frame);
 // handler left open (WAIT_Pop(null)). Returns nonzero when there was one to end.
 int WAIT_AfterMessage(void);
 
-// What the platform does for the busy state. A null entry does nothing.
+// The progress group of the front-end table (FrontEnd.h): what the platform does for the busy
+// state. Every entry is optional; a missing one does nothing (pump: never a cancel).
 struct WAIT_Hooks {
     void (*showText)(const char *text);  // status-bar text
     void (*showGauge)(int percent);      // status-bar gauge; negative clears it
@@ -73,12 +75,22 @@ struct WAIT_Hooks {
     void (*waitCursor)(void);            // show the system wait cursor
     void (*refreshCursor)(void);         // let the window under the mouse set its cursor again
     int (*pump)(void);                   // one busy-pump pass; nonzero when it saw a cancel
-    int (*printing)(void);               // nonzero while a print job runs ...
-    void (*printAbort)(void);            // ... whose abort procedure then pumps instead
 };
 
-// Installs hooks (copied; null removes them all). Returns the hooks installed before.
-WAIT_Hooks WAIT_SetHooks(const WAIT_Hooks *hooks);
+// The printing group of the front-end table: the running print job, whose abort procedure pumps
+// instead of the busy pump, and during which layout leaves form controls where they are. Both
+// optional: without them no print job ever runs.
+struct WAIT_PrintHooks {
+    int (*printing)(void);    // nonzero while a print job runs ...
+    void (*printAbort)(void); // ... whose abort procedure then pumps instead
+};
+
+// Install the groups (FrontEnd_register does; a null entry does nothing; null: all defaults).
+// The groups in force, every entry set, are WAIT_hooks() and WAIT_printHooks().
+void WAIT_setHooks(const WAIT_Hooks *hooks);
+const WAIT_Hooks &WAIT_hooks(void);
+void WAIT_setPrintHooks(const WAIT_PrintHooks *hooks);
+const WAIT_PrintHooks &WAIT_printHooks(void);
 
 // Replaces the millisecond tick source of the throttle (null: PL_TickCount). For tests.
 typedef uint32_t (*WAIT_ClockFn)(void);

@@ -116,11 +116,11 @@ std::string TermPrompt_printable(const char *text) {
     return out;
 }
 
-void TermPrompt_Install(void) {
-    HTUserInterface ui{};
+HTUserInterface TermPrompt_Hooks(void) {
+    HTUserInterface ui = HTUserInterface_defaults();
     ui.alert = Alert;
     ui.confirm = Confirm;
     ui.prompt = Prompt;
     ui.prompt_password = PromptPassword;
-    HTUserInterface_set(&ui);
+    return ui;
 }

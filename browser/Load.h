@@ -1,5 +1,6 @@
 // Load.h — one load into a document window's record, and one download, as every platform
 // runs them around the library.
+// Exports Load_ and the address helpers HTML_NormalizeAddress and HTML_PathToAddress.
 //
 // The document window's load routine decides first whether anything must be fetched at all
 // (a fragment of the shown page, a cached document); when it must, it calls Load_Document,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "DocWindow.h"
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
@@ -28,23 +29,13 @@
 
 namespace {
 
-HTML_WindowHooks g_hooks{};
+void SetTitle(Plan *window, const char *title) { DocWindow_hooks().setTitle(window, title && *title ? title : "Untitled"); }
 
-void SetTitle(Plan *window, const char *title) {
-    if (g_hooks.setTitle) g_hooks.setTitle(window, title && *title ? title : "Untitled");
-}
+void Invalidate(Plan *window) { DocWindow_hooks().invalidate(window); }
 
-void Invalidate(Plan *window) {
-    if (g_hooks.invalidate) g_hooks.invalidate(window);
-}
+void ClearStatus() { DocWindow_hooks().clearStatus(); }
 
-void ClearStatus() {
-    if (g_hooks.clearStatus) g_hooks.clearStatus();
-}
-
-void RefreshPanel(Plan *window) {
-    if (g_hooks.refreshPanel) g_hooks.refreshPanel(window);
-}
+void RefreshPanel(Plan *window) { DocWindow_hooks().refreshPanel(window); }
 
 const char *TitleOf(const HTDocument *document) {
     return document && document->anchor ? HTAnchor_title(document->anchor) : nullptr;
@@ -52,10 +43,11 @@ const char *TitleOf(const HTDocument *document) {
 
 void RecordVisit(Plan *window, const char *address, const char *title) {
     HTML_HistoryAdd(window, address);
-    if (!g_hooks.recordVisit) return;
+    const HTDraw_HistoryHooks &history = HTDraw_historyHooks();
+    if (!history.recordVisit) return;
     // The global history keeps addresses without their passwords.
     char *stored = HTStripPassword(address);
-    if (stored) g_hooks.recordVisit(stored, title ? title : "", time(nullptr));
+    if (stored) history.recordVisit(stored, title ? title : "", time(nullptr));
     free(stored);
 }
 
@@ -99,7 +91,7 @@ int ShowCached(Plan *window, int index, HTDocument *cached, const char *fragment
     StringTable_remove(cache, index);
     if (StringTable_add(cache, key.c_str(), nullptr, reinterpret_cast<intptr_t>(cached)) != 0) {
         // Out of memory (reported): the document can no longer be kept, so it goes.
-        if (window->document == cached) HTDocument_detach(window);
+        if (window->document == cached) DocWindow_detach(window);
         HTDocument_free(window, cached);
         free(cached);
         Invalidate(window);
@@ -107,8 +99,8 @@ int ShowCached(Plan *window, int index, HTDocument *cached, const char *fragment
         return CommonEnd(window, false);
     }
 
-    HTDocument_detach(window);
-    HTDocument_attach(window, cached);
+    DocWindow_detach(window);
+    DocWindow_attach(window, cached);
     if (reloadImages) ReloadImages(window);
     if (recordHistory) RecordVisit(window, key.c_str(), TitleOf(cached));
     SetTitle(window, TitleOf(cached));
@@ -183,12 +175,6 @@ int Fetch(Plan *window, HTDocAnchor *anchor, const char *fragment, int recordHis
 }
 
 }  // namespace
-
-HTML_WindowHooks HTML_SetWindowHooks(const HTML_WindowHooks *hooks) {
-    HTML_WindowHooks before = g_hooks;
-    g_hooks = hooks ? *hooks : HTML_WindowHooks{};
-    return before;
-}
 
 int HTML_LoadAddress(Plan *window, const char *address, int recordHistory, int usePost, int forceReload,
                      int reloadImages) {
@@ -265,15 +251,15 @@ void HTML_HistoryAdd(Plan *window, const char *address) {
     window->history_index = 0;
 }
 
-int HTML_CanGoBack(const Plan *window) {
+int Navigate_CanGoBack(const Plan *window) {
     return window && window->history_index + 1 < HTList_count(window->history);
 }
 
-int HTML_CanGoForward(const Plan *window) { return window && window->history_index > 0; }
+int Navigate_CanGoForward(const Plan *window) { return window && window->history_index > 0; }
 
-int HTML_HistoryGo(Plan *window, int step) {
-    if (!window || (step > 0 && !HTML_CanGoBack(window)) || (step < 0 && !HTML_CanGoForward(window)) || step == 0)
-        return HTML_NO_HISTORY_ENTRY;
+int Navigate_HistoryGo(Plan *window, int step) {
+    if (!window || (step > 0 && !Navigate_CanGoBack(window)) || (step < 0 && !Navigate_CanGoForward(window)) || step == 0)
+        return NAVIGATE_NO_HISTORY_ENTRY;
     int32_t before = window->history_index;
     window->history_index = before + step;
     const char *entry = static_cast<const char *>(HTList_objectAt(window->history, window->history_index));
@@ -286,7 +272,7 @@ int HTML_HistoryGo(Plan *window, int step) {
     return result;
 }
 
-int HTML_Reload(Plan *window) {
+int Navigate_Reload(Plan *window) {
     if (!window) return -1;
     std::string address;
     if (window->document && window->document->anchor && window->document->anchor->address)
@@ -296,7 +282,7 @@ int HTML_Reload(Plan *window) {
     return HTML_LoadAddress(window, address.c_str(), 0, 0, 1, 1);
 }
 
-int HTML_VisitedWithin(time_t visit, time_t now, int32_t horizon) {
+int Navigate_VisitedWithin(time_t visit, time_t now, int32_t horizon) {
     if (horizon <= 0) return 0;
     struct tm local{};
     auto day = [&local](time_t t, int64_t *number) {
@@ -322,23 +308,24 @@ int HTML_IsVisited(HTDocument *document, int32_t element) {
     size_t hash = href.rfind('#');
     if (hash != std::string::npos) href.erase(hash);
     time_t when = 0;
-    if (!g_hooks.lastVisit || !g_hooks.lastVisit(href.c_str(), &when)) return 0;
-    return HTML_VisitedWithin(when, time(nullptr), gPrefs.anchorVisitationHorizon);
+    const HTDraw_HistoryHooks &history = HTDraw_historyHooks();
+    if (!history.lastVisit || !history.lastVisit(href.c_str(), &when)) return 0;
+    return Navigate_VisitedWithin(when, time(nullptr), gPrefs.anchorVisitationHorizon);
 }
 
-int32_t HTML_ScrollTarget(int32_t current, int code, int32_t thumb, int32_t clientExtent, int32_t range) {
+int32_t Navigate_ScrollTarget(int32_t current, int code, int32_t thumb, int32_t clientExtent, int32_t range) {
     int64_t h = int64_t(clientExtent) + 1;
     int64_t line = h / 8, page = h - h / 8;
     int64_t target;
     switch (code) {
-    case HTML_SB_LINEUP: target = int64_t(current) - line; break;
-    case HTML_SB_LINEDOWN: target = int64_t(current) + line; break;
-    case HTML_SB_PAGEUP: target = int64_t(current) - page; break;
-    case HTML_SB_PAGEDOWN: target = int64_t(current) + page; break;
-    case HTML_SB_THUMBPOSITION:
-    case HTML_SB_THUMBTRACK: target = thumb; break;
-    case HTML_SB_TOP: target = 0; break;
-    case HTML_SB_BOTTOM: target = range; break;
+    case NAVIGATE_SB_LINEUP: target = int64_t(current) - line; break;
+    case NAVIGATE_SB_LINEDOWN: target = int64_t(current) + line; break;
+    case NAVIGATE_SB_PAGEUP: target = int64_t(current) - page; break;
+    case NAVIGATE_SB_PAGEDOWN: target = int64_t(current) + page; break;
+    case NAVIGATE_SB_THUMBPOSITION:
+    case NAVIGATE_SB_THUMBTRACK: target = thumb; break;
+    case NAVIGATE_SB_TOP: target = 0; break;
+    case NAVIGATE_SB_BOTTOM: target = range; break;
     default: return current;
     }
     if (target > range) target = range;
