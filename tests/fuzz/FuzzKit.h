@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ERR.h"
+#include "FrontEnd.h"
 #include "HTAABrow.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
@@ -69,22 +70,30 @@ inline int SayNo(const char *) { return 0; }
 inline char *GiveNothing(const char *, const char *) { return nullptr; }
 inline char *GiveNoPassword(const char *) { return nullptr; }
 
-// Once per process: default settings, reports dropped, every question answered no.
+// The questions group of the front-end table in force, and a change of it.
+inline HTUserInterface Questions() { return FrontEnd_current()->questions; }
+inline void SetQuestions(const HTUserInterface &ui) {
+    FrontEnd table = *FrontEnd_current();
+    table.questions = ui;
+    if (FrontEnd_register(&table) != 0) abort();
+}
+
+// Once per process: default settings, the front-end table of a program that asks nothing with
+// reports dropped and every question answered no.
 inline void Quiet() {
     static bool done = false;
     if (done) return;
     done = true;
     Prefs_SetDefaults();
     gApp.network = 1;
-    ERR_SetBoxHook(DropBox);
-    HTUserInterface ui{};
-    ui.alert = DropAlert;
-    ui.confirm = SayNo;
-    ui.prompt = GiveNothing;
-    ui.prompt_password = GiveNoPassword;
-    HTUserInterface_set(&ui);
-    WAIT_Hooks hooks{};
-    WAIT_SetHooks(&hooks);
+    FrontEnd table = FrontEnd_unattended();
+    table.errors.showBox = DropBox;
+    table.questions.alert = DropAlert;
+    table.questions.confirm = SayNo;
+    table.questions.prompt = GiveNothing;
+    table.questions.prompt_password = GiveNoPassword;
+    table.progress = WAIT_Hooks{};
+    if (FrontEnd_register(&table) != 0) abort();
 }
 
 // ---- the network ----------------------------------------------------------------------------
@@ -288,7 +297,7 @@ inline int LoadAndExport(const char *address, unsigned flags = 0) {
     plan->loading = 0;
     if (status == LOAD_SHOWN && plan->document) {
         size_t bytes = 0;
-        HTML_WritePlainText(plan->document, "\n", CountBytes, &bytes);
+        TextExport_WritePlainText(plan->document, "\n", CountBytes, &bytes);
     }
     Plan_free(plan);
     ImageCache_freeAll();

@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string pair = g_user + ":" + g_password;
     if (Decode(HTAA_base64(pair.data(), pair.size())) != pair) abort();
 
-    HTUserInterface ui = HTUserInterface_get();
+    HTUserInterface ui = fuzzkit::Questions();
     ui.prompt = User;
     ui.prompt_password = Password;
-    HTUserInterface_set(&ui);
+    fuzzkit::SetQuestions(ui);
     HTSetSocketReader(ReadReply);
 
     HTRequest *request = HTRequest_new();

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     fuzzkit::Quiet();
     uint8_t choice = data[0];
-    HTUserInterface ui = HTUserInterface_get();
+    HTUserInterface ui = fuzzkit::Questions();
     if (choice & 1) {
         ui.prompt = Answer;
         ui.prompt_password = AnswerPassword;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ui.prompt_password = fuzzkit::GiveNoPassword;
         ui.confirm = fuzzkit::SayNo;
     }
-    HTUserInterface_set(&ui);
+    fuzzkit::SetQuestions(ui);
     static const char *const kAddresses[] = {
         "http://127.0.0.1/dir/page.html",
         "http://user:secret@127.0.0.1:8080/protected/",
