@@ -80,7 +80,15 @@ void FreeCachedDocument(Plan *window, HTDocument *document) {
     free(document);
 }
 
+// A load's out-of-memory reports, held to one for the scope; the load's own failure line is not
+// shown after it, since running out of memory was the failure.
+struct OutOfMemoryHold {
+    int previous = ERR_holdOutOfMemory(1);
+    ~OutOfMemoryHold() { ERR_holdOutOfMemory(previous); }
+};
+
 void ReportFailure(HTDocAnchor *anchor) {
+    if (ERR_outOfMemoryShown()) return;
     char *address = HTAnchor_address(anchor);
     char *shown = HTMaskPassword(address);
     ERR_Report(ERR_LOAD_FAILED, shown ? shown : "", nullptr);
@@ -110,6 +118,7 @@ void HTML_PathToAddress(char *path) {
 int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
     if (!window || !anchor || !anchor->address) return LOAD_FAILED;
     HTInterrupted = 0;
+    OutOfMemoryHold hold;
 
     if (flags & LOAD_FORCE_RELOAD) {
         intptr_t tag = 0;
@@ -177,11 +186,12 @@ int Load_Download(const char *address) {
     char normalized[LOAD_ADDRESS_SIZE];
     HTBoundedCopy(normalized, sizeof normalized, address);
     HTML_NormalizeAddress(normalized, sizeof normalized);
+    OutOfMemoryHold hold;
     HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
     if (!anchor) {
         char shown[LOAD_ADDRESS_SIZE];
         HTMaskPasswordInto(shown, sizeof shown, normalized);
-        ERR_Report(ERR_LOAD_FAILED, shown, nullptr);
+        if (!ERR_outOfMemoryShown()) ERR_Report(ERR_LOAD_FAILED, shown, nullptr);
         return -1;
     }
 

@@ -1,0 +1,172 @@
+// Every allocation of a whole load failed in turn: a load into a window is made once to count
+// the allocations it asks for, then once more for each of them with that one and every later
+// one failing. Every run must end without a crash (and, in the sanitizer build, without a
+// leak), say so at most once (a failed load exactly once), leave the window showing
+// what it showed before when the load fails, and leave the library able to load the page
+// whole afterwards. Local pages here; a served page, a picture, a page with pictures and a
+// protected page in the tests with "Live" in their names.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../common/Peers.h"
+#include "ErrRecorder.h"
+#include "FailingAlloc.h"
+#include "HTDocument.h"
+#include "HTTCP.h"
+#include "HTTP.h"
+#include "Load.h"
+#include "Net.h"
+#include "Plan.h"
+#include "StreamKit.h"
+#include "TextExport.h"
+
+using namespace streamkit;
+
+namespace {
+
+int ToString(void *context, const char *bytes, size_t count) {
+    static_cast<std::string *>(context)->append(bytes, count);
+    return 0;
+}
+
+std::string TextOf(const HTDocument *document) {
+    std::string text;
+    if (document) TextExport_WritePlainText(document, "\n", ToString, &text);
+    return text;
+}
+
+struct Sweep {
+    int allocations = 0;  // what one whole load asked for
+    int shown = 0;        // runs whose load still completed (what failed was not needed)
+    int failed = 0;       // runs whose load failed
+};
+
+class AllocationSweepTest : public StreamTest {
+  protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        HTAccessInit();
+        plan_ = Plan_new(PLAN_KIND_HTML);
+        ASSERT_NE(nullptr, plan_);
+    }
+    void TearDown() override {
+        Plan_free(plan_);
+        HTDocument_clearCompleted();
+        StreamTest::TearDown();
+    }
+
+    int Load(const std::string &address, unsigned flags) {
+        int outcome = Load_Document(plan_, HTAnchor_parent(HTAnchor_findAddress(address.c_str())), flags);
+        plan_->loading = 0;
+        return outcome;
+    }
+
+    // Sweeps the load of address, the window showing the page `home` before each run.
+    Sweep Run(const std::string &home, const std::string &address) {
+        Sweep sweep;
+        EXPECT_EQ(LOAD_SHOWN, Load(home, 0));
+        const std::string homeText = TextOf(plan_->document);
+        {
+            FailingAllocations counting(INT_MAX);
+            EXPECT_EQ(LOAD_SHOWN, Load(address, LOAD_FORCE_RELOAD)) << address;
+            sweep.allocations = counting.allocations();
+        }
+        const std::string whole = TextOf(plan_->document);
+        EXPECT_GT(sweep.allocations, 0) << address;
+        for (int i = 0; i < sweep.allocations; ++i) {
+            if (Load(home, 0) != LOAD_SHOWN) {
+                ADD_FAILURE() << address << ": the page before it no longer loads, run " << i;
+                break;
+            }
+            HTDocument *before = plan_->document;
+            ErrRecorder errors;
+            int outcome;
+            {
+                FailingAllocations failing(i);
+                outcome = Load(address, LOAD_FORCE_RELOAD);
+            }
+            const std::vector<std::string> &texts = errors.texts();
+            if (outcome == LOAD_SHOWN) {
+                ++sweep.shown;
+                EXPECT_LE(texts.size(), 1u) << address << " run " << i;
+            } else {
+                ++sweep.failed;
+                EXPECT_EQ(LOAD_FAILED, outcome) << address << " run " << i;
+                EXPECT_EQ(before, plan_->document) << address << " run " << i;
+                EXPECT_EQ(homeText, TextOf(plan_->document)) << address << " run " << i;
+                // Said once: the out-of-memory report, or the load's own failure line.
+                EXPECT_EQ(1u, texts.size()) << address << " run " << i;
+            }
+            EXPECT_EQ(0, HTInterrupted) << address << " run " << i;
+            EXPECT_EQ(nullptr, HTLoadContext_get()) << address << " run " << i;
+            if (::testing::Test::HasFailure()) {
+                for (const std::string &t : texts) ADD_FAILURE() << "reported: " << t;
+                break;
+            }
+        }
+        // The library is whole again: the page loads as it did.
+        EXPECT_EQ(LOAD_SHOWN, Load(address, LOAD_FORCE_RELOAD)) << address;
+        EXPECT_EQ(whole, TextOf(plan_->document)) << address;
+        printf("%s: %d allocations; %d runs failed the load, %d still showed it\n", address.c_str(),
+               sweep.allocations, sweep.failed, sweep.shown);
+        return sweep;
+    }
+
+    Plan *plan_ = nullptr;
+};
+
+std::string Local(const char *path) { return std::string("file://") + VORLAN_SOURCE_DIR + "/" + path; }
+
+class AllocationSweepLiveTest : public AllocationSweepTest {
+  protected:
+    void SetUp() override {
+        AllocationSweepTest::SetUp();
+        ASSERT_TRUE(peers::Get().ok()) << "no test servers (tests/peers/http-peers)";
+        ASSERT_EQ(0, NET_Bind(1));
+        HTRegisterProtocol(&HTTP);
+        HTConn_clearCache();
+    }
+    void TearDown() override {
+        NET_Unbind();
+        AllocationSweepTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(AllocationSweepTest, LocalPagesSurviveEveryAllocationFailing) {
+    const std::string home = Local("pxinit/help.htm");
+    for (const char *page : {"pxinit/layout.htm", "tests/pages/tables.html", "tests/pages/charset-utf8-meta.html",
+                             "tests/pages/era.txt"}) {
+        Sweep sweep = Run(home, Local(page));
+        EXPECT_GT(sweep.failed, 0) << page;
+    }
+}
+
+// Fails today: memory running out while a picture is made into a page (ImageSink, GIFToPage)
+// ends the load as if its content had gone elsewhere, not as a failure.
+TEST_F(AllocationSweepTest, DISABLED_APictureAsAPageSurvivesEveryAllocationFailing) {
+    Sweep sweep = Run(Local("pxinit/help.htm"), Local("tests/peers/images/plain.gif"));
+    EXPECT_GT(sweep.failed, 0);
+}
+
+TEST_F(AllocationSweepLiveTest, LiveServedPagesSurviveEveryAllocationFailing) {
+    const std::string home = peers::Nginx("/page.html");
+    for (const std::string &page : {peers::Nginx("/images.html"), peers::Fixture("/raw-headers")}) {
+        Sweep sweep = Run(home, page);
+        EXPECT_GT(sweep.failed, 0) << page;
+    }
+}
+
+// Not yet meaningful: the first, counting load of the protected page ends without a document
+// (LOAD_ELSEWHERE), its login not answered here; the sweep needs the login scripted first.
+TEST_F(AllocationSweepLiveTest, DISABLED_LiveAProtectedPageSurvivesEveryAllocationFailing) {
+    const std::string port = std::to_string(peers::Get().nginx);
+    Sweep sweep = Run(peers::Nginx("/page.html"),
+                      "http://alice:open%20sesame@127.0.0.1:" + port + "/protected/index.html");
+    EXPECT_GT(sweep.failed, 0);
+}
