@@ -65,5 +65,5 @@ for path in files:
     ratios.append(w2 / w1)
     print(f"{os.path.basename(path):24} {w1*1e3:8.1f} {w2*1e3:8.1f} {w2/w1:6.2f}   "
           f"{c1*1e3:9.1f} {c2*1e3:11.1f} {c2/c1:6.2f}")
-print(f"slowest ratio {min(ratios):.2f} (target: at least 1.0, goal 1.5)")
+print(f"slowest ratio {min(ratios):.2f} (goal: at least 2): {'met' if min(ratios) >= 2 else 'NOT met'}")
 PY

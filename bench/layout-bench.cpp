@@ -29,6 +29,7 @@
 #include "Plan.h"
 #include "Prefs.h"
 #include "StyleSheet.h"
+#include "BenchPages.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -44,86 +45,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Builds a page of about bytes of text, or of about elements elements, whichever comes first:
-// paragraphs of words with bold words and links, now and then a preformatted block or a
-// list. The same seed always gives the same page, so a smaller page is the start of a larger.
-struct PageMaker {
-    unsigned seed = 12345;
-    unsigned next() { return seed = seed * 1103515245u + 12345u; }
-
-    void Text(HTDocHandle h, const std::string &text) {
-        for (char c : text) HTDocument_appendCharacter(h, c);
-    }
-
-    size_t Make(HTDocHandle h, const HTDocument *d, size_t bytes, int32_t elements, int paragraph_bytes) {
-        static const char *words[] = {"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog", "while",
-                                      "browsers", "render", "hypertext", "documents", "extraordinarily"};
-        size_t size = 0;
-        while (size < bytes && d->count < elements) {
-            HTDocument_paragraph(h);
-            unsigned kind = next() % 20;
-            if (kind == 0) {
-                HTDocument_setStyle(h, STYLE_PRE);
-                for (int line = 0; line < 12; ++line) {
-                    std::string text = "    code line " + std::to_string(line) + "\tvalue\n";
-                    Text(h, text);
-                    size += text.size();
-                }
-                HTDocument_setStyle(h, STYLE_NORMAL);
-                continue;
-            }
-            if (kind == 1) {
-                HTDocument_beginList(h, 0);
-                for (int item = 0; item < 4; ++item) {
-                    HTDocument_listItem(h);
-                    Text(h, "an item of the list with a few words in it");
-                    size += 42;
-                }
-                HTDocument_endList(h);
-                continue;
-            }
-            size_t paragraph = 0;
-            while (paragraph < size_t(paragraph_bytes) && size < bytes) {
-                unsigned r = next();
-                std::string word = words[(r >> 8) % 15];
-                if (r % 23 == 0) {
-                    HTDocument_beginAnchor(h, ("http://example.org/" + word).c_str(), nullptr);
-                    Text(h, word);
-                    HTDocument_endAnchor(h);
-                    Text(h, " ");
-                } else if (r % 29 == 0) {
-                    HTDocument_beginBold(h);
-                    Text(h, word);
-                    HTDocument_endBold(h);
-                    Text(h, " ");
-                } else {
-                    Text(h, word + " ");
-                }
-                paragraph += word.size() + 1;
-                size += word.size() + 1;
-            }
-        }
-        return size;
-    }
-
-    // One paragraph of bytes of text, or the same words cut into paragraphs every cut bytes.
-    size_t Paragraph(HTDocHandle h, size_t bytes, size_t cut) {
-        static const char *words[] = {"layout", "of", "proportional", "text", "breaks", "at", "spaces", "a"};
-        size_t size = 0, since = 0;
-        while (size < bytes) {
-            std::string word = words[(next() >> 8) % 8];
-            Text(h, word + " ");
-            size += word.size() + 1;
-            since += word.size() + 1;
-            if (cut && since >= cut) {
-                HTDocument_paragraph(h);
-                since = 0;
-            }
-        }
-        return size;
-    }
-};
 
 struct Page {
     Plan *plan = nullptr;
@@ -251,12 +172,12 @@ int main(int argc, char **argv) {
     if (FrontEnd_register(&table) != 0) return 1;
     StyleSheet *sheet = StyleSheet_new();
     if (!sheet || StyleSheet_initDefault(sheet) != 0 || StyleSheet_register(STYLESHEET_DEFAULT_NAME, sheet) != 0) return 1;
-    const int runs = quick ? 1 : 3;
+    const int runs = quick ? 1 : 7;  // best of several: the machine is often shared
 
     // A first page makes the fonts and warms the caches, so the 1 MB figure is not the only
     // one to pay for them.
     {
-        PageMaker maker;
+        bench::PageMaker maker;
         Page warm = Build("http://bench/warm", [&](HTDocHandle h, const HTDocument *d) {
             return maker.Make(h, d, 256 << 10, INT32_MAX, 600);
         });
@@ -268,7 +189,7 @@ int main(int argc, char **argv) {
     printf("%8s %10s %10s %10s %10s\n", "MB", "elements", "layout", "per MB", "vs 1 MB");
     double base = 0;
     for (int mb : quick ? std::vector<int>{1} : std::vector<int>{1, 2, 4, 8}) {
-        PageMaker maker;
+        bench::PageMaker maker;
         Page page = Build("http://bench/layout", [&](HTDocHandle h, const HTDocument *d) {
             return maker.Make(h, d, size_t(mb) << 20, INT32_MAX, 600);
         });
@@ -280,7 +201,7 @@ int main(int argc, char **argv) {
     }
 
     const size_t paragraph = quick ? 20 * 1024 : 100 * 1024;
-    PageMaker one, many;
+    bench::PageMaker one, many;
     Page whole = Build("http://bench/one", [&](HTDocHandle h, const HTDocument *) { return one.Paragraph(h, paragraph, 0); });
     Page cut = Build("http://bench/many", [&](HTDocHandle h, const HTDocument *) { return many.Paragraph(h, paragraph, 500); });
     double wholeMs = TimeLayout(whole, 300, runs), cutMs = TimeLayout(cut, 300, runs);
@@ -295,7 +216,7 @@ int main(int argc, char **argv) {
     int counts[2] = {0, 0};
     int k = 0;
     for (int32_t elements : {1000, 100000}) {
-        PageMaker maker;
+        bench::PageMaker maker;
         Page page = Build("http://bench/paint", [&](HTDocHandle h, const HTDocument *d) {
             return maker.Make(h, d, SIZE_MAX, elements, 600);
         });

@@ -263,15 +263,18 @@ void decodePixels(Input &in, unsigned minSize, bool interlaced, DecodedImage *im
     LzwOutcome outcome;
     if (stride == width) {
         // Rows need no padding: decode in place, then move the rows where they belong.
-        image->pixels.reset(new unsigned char[total + kSlack]);
+        image->pixels = ImageData_allocPixels(total + kSlack);
+        if (!image->pixels) throw std::bad_alloc();
         size_t decoded = lzw->decode(image->pixels.get(), total, &outcome);
         memset(image->pixels.get() + decoded, 0, total - decoded);
         placeRowsInPlace(image->pixels.get(), width, target);
     } else {
-        std::unique_ptr<unsigned char[]> linear(new unsigned char[total + kSlack]);
+        ImagePixels linear = ImageData_allocPixels(total + kSlack);
+        if (!linear) throw std::bad_alloc();
         size_t decoded = lzw->decode(linear.get(), total, &outcome);
         memset(linear.get() + decoded, 0, total - decoded);
-        image->pixels.reset(new unsigned char[stride * height]);
+        image->pixels = ImageData_allocPixels(stride * height);
+        if (!image->pixels) throw std::bad_alloc();
         for (size_t r = 0; r < height; r++) {
             unsigned char *row = image->pixels.get() + target[r] * stride;
             memcpy(row, linear.get() + r * width, width);

@@ -82,6 +82,11 @@ int32_t HTDocument_findName(const HTDocument *document, const char *name) {
     return 0;
 }
 
+int HTDocument_hasControls(const HTDocument *document) {
+    // Every control takes the next identifier, and only a control with one gets a window.
+    return document && document->next_control_id != docbuild::FIRST_CONTROL_ID;
+}
+
 int HTDocument_hasDelayedImages(const HTDocument *document) {
     const ImageView_Hooks &images = ImageView_hooks();
     if (!document || !images.isDelayed) return 0;

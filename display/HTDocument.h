@@ -202,6 +202,10 @@ void HTDocument_abort(HTDocHandle h, int error);
 int HTDocument_growElements(HTDocument *document);
 int32_t HTDocument_findName(const HTDocument *document, const char *name);  // 0 when none
 int HTDocument_hasDelayedImages(const HTDocument *document);
+
+// 1 when the builder gave some form field of document a control, which alone may have a
+// window of its own to move; 0 otherwise.
+int HTDocument_hasControls(const HTDocument *document);
 // Frees the contents (image references given back, control windows destroyed while the window
 // exists, control records, elements, text, source) and zero-fills the record; the caller frees
 // the record and removes its cache entry. A window showing it then shows none.

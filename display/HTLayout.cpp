@@ -511,7 +511,9 @@ void NormalisePosition(const HTDocument *d, int32_t *element, int32_t *offset) {
 
 void MoveControls(Plan *window) {
     HTDocument *d = window->document;
-    if (!d || WAIT_printHooks().printing()) return;
+    // A page without form fields is not walked: on a page of megabytes the walk costs more
+    // than a line of layout.
+    if (!HTDocument_hasControls(d) || WAIT_printHooks().printing()) return;
     for (int32_t i = 0; i < d->count; ++i) {
         const HTElement &e = d->elements[i];
         if (IsControl(e.kind) && e.control && e.control->window)
@@ -580,15 +582,22 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
 
         d->height = Clamp32(height);
         d->needs_reformat = 0;
-        int32_t width = -1;
-        for (int32_t i = 0; i < d->count; ++i)
-            if (d->elements[i].box.right > width) width = d->elements[i].box.right;
-        d->width = width;
+        // The width over every element, and the index's list positions: one walk of a large
+        // array rather than two, when the list holds every slot (it always does).
+        int32_t width = -1, position = 0;
         if (indexed && complete && SizeOrder(ix, d->count)) {
-            int32_t position = 0;
-            for (int32_t i = 0; i >= 0 && position < d->count; i = d->elements[i].next) ix->order[i] = position++;
-            ix->element_count = d->count;
+            for (int32_t i = 0; i >= 0 && position < d->count; i = d->elements[i].next) {
+                ix->order[i] = position++;
+                if (d->elements[i].box.right > width) width = d->elements[i].box.right;
+            }
+            if (position == d->count) ix->element_count = d->count;
         }
+        if (position != d->count) {
+            width = -1;
+            for (int32_t i = 0; i < d->count; ++i)
+                if (d->elements[i].box.right > width) width = d->elements[i].box.right;
+        }
+        d->width = width;
     }
     HTDocument_refreshVisited(d);
     NormalisePosition(d, &d->sel_start_element, &d->sel_start_offset);

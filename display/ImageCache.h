@@ -52,7 +52,7 @@ struct InlineImage {
     void *palette = nullptr;        // platform palette of the picture's colours (Palette.h); owned
     int32_t monochrome = 0;         // 1: one bit per pixel; 0: one byte per pixel
     std::unique_ptr<ImageBitmapInfo> bitmap_info;  // for drawing; null until made
-    std::unique_ptr<unsigned char[]> bits;         // pixel rows bottom-up, stride bytes each
+    ImagePixels bits;                              // pixel rows bottom-up, stride bytes each
     size_t stride = 0;                             // bytes per row, a multiple of 4
     ImageColour colours[256] = {};                 // the picture's colours, black after the last
     int32_t colours_used = 0;                      // entries that came from the file

@@ -22,6 +22,18 @@ enum ImageDecodeState {
 // any inline image, small enough that a hostile header cannot make us allocate gigabytes.
 enum { IMAGE_MAX_PIXELS = 32 * 1024 * 1024 };
 
+// Frees pixel memory that ImageData_allocPixels gave.
+struct ImagePixelsFree {
+    size_t large = 0;  // the size of a large block (Memory.h); 0: an ordinary array
+    void operator()(unsigned char *pixels) const;
+};
+using ImagePixels = std::unique_ptr<unsigned char[], ImagePixelsFree>;
+
+// size bytes of zeroed pixel memory, or null when it cannot be had (not reported). A large
+// picture gets a large block, whose pages cost one fault per 2 MB to fill instead of one per
+// 4 KB: for a picture of megabytes, as much as decoding it.
+ImagePixels ImageData_allocPixels(size_t size);
+
 struct ImageColour {
     unsigned char red, green, blue;
 };
@@ -37,7 +49,7 @@ struct DecodedImage {
     // stride × height bytes, rows bottom-up (the last row of the picture first), pad bytes 0:
     // the layout of a device-independent bitmap. Null unless loaded or partial; the owner
     // moves it on (the allocation may be a few bytes longer than stride × height).
-    std::unique_ptr<unsigned char[]> pixels;
+    ImagePixels pixels;
     // GIF: the colour table the image used, then black up to 256. XBM: white, black.
     ImageColour palette[256] = {};
     int paletteUsed = 0;   // entries that came from the file's colour table (2 for XBM)

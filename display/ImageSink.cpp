@@ -20,6 +20,7 @@
 #include "HTDocument.h"
 #include "ImageCache.h"
 #include "ImageGrab.h"
+#include "Memory.h"
 #include "Palette.h"
 #include "WAIT.h"
 #include "XBM.h"
@@ -37,8 +38,28 @@ struct ImageSink : HTSink {
 
 int Clamp(int64_t n) { return n > INT_MAX ? INT_MAX : n < 0 ? 0 : int(n); }
 
+// A buffer of megabytes is a large block (Memory.h): filling it then costs one page fault per
+// 2 MB rather than one per 4 KB, and growing it moves no bytes. Smaller ones are ordinary.
+unsigned char *Allocate(size_t size) {
+    return static_cast<unsigned char *>(size >= PL_LARGE_BLOCK_MIN ? PL_LargeAlloc(size) : malloc(size));
+}
+
+unsigned char *Reallocate(unsigned char *buffer, size_t size, size_t grown) {
+    if (size >= PL_LARGE_BLOCK_MIN) return static_cast<unsigned char *>(PL_LargeRealloc(buffer, size, grown));
+    if (grown < PL_LARGE_BLOCK_MIN) return static_cast<unsigned char *>(realloc(buffer, grown));
+    unsigned char *large = Allocate(grown);
+    if (large) {
+        memcpy(large, buffer, size);
+        free(buffer);
+    }
+    return large;
+}
+
 void LetGo(ImageSink *me) {
-    free(me->buffer);
+    if (me->capacity >= PL_LARGE_BLOCK_MIN)
+        PL_LargeFree(me->buffer, me->capacity);
+    else
+        free(me->buffer);
     me->buffer = nullptr;
     me->capacity = 0;
 }
@@ -54,13 +75,13 @@ bool Grow(ImageSink *me, uint64_t needed) {
     uint64_t room = uint64_t(me->capacity) * 2;
     if (room < needed) room = needed;
     if (room > IMAGE_SINK_MAX_BYTES) room = IMAGE_SINK_MAX_BYTES;
-    void *grown = realloc(me->buffer, size_t(room));
+    unsigned char *grown = Reallocate(me->buffer, me->capacity, size_t(room));
     if (!grown) {
         LetGo(me);
         ERR_OutOfMemory("ImageSink", "put_block");
         return false;
     }
-    me->buffer = static_cast<unsigned char *>(grown);
+    me->buffer = grown;
     me->capacity = size_t(room);
     return true;
 }
@@ -154,7 +175,7 @@ HTSink *NewSink(ImageGrabKind kind, const char *operation) {
         WAIT_SetRange(0, 100, Clamp(me->expected));
         first = uint64_t(me->expected) < IMAGE_SINK_FIRST_MAX ? uint64_t(me->expected) + 1 : uint64_t(IMAGE_SINK_FIRST_MAX);
     }
-    me->buffer = static_cast<unsigned char *>(malloc(size_t(first)));
+    me->buffer = Allocate(size_t(first));
     if (me->buffer)
         me->capacity = size_t(first);
     else

@@ -169,9 +169,8 @@ DecodedImage XBM_decode(const char *text, size_t length) {
     size_t stride = 0;
     const char *error = nullptr;
     if (!ImageData_checkSize(width, height, 1, &stride, &error)) return failed(error);
-    try {
-        image.pixels.reset(new unsigned char[stride * (size_t)height]());
-    } catch (const std::bad_alloc &) {
+    image.pixels = ImageData_allocPixels(stride * (size_t)height);
+    if (!image.pixels) {
         ERR_OutOfMemory("XBM", "XBM_decode");
         return failed("not enough memory for the image");
     }

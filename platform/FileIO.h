@@ -27,6 +27,11 @@ FILE *PL_OpenRegularFile(const char *path, bool text, int64_t *size);
 // or -1 when it could not (from then stays where it was).
 int PL_ReplaceFile(const char *from, const char *to);
 
+// Writes what fp's buffer holds and asks the system to put the file's data on the disk, so a
+// file that replaces another after this survives a crash of the system too. Returns 0, or -1
+// when either failed.
+int PL_SyncFile(FILE *fp);
+
 // Creates path for binary writing, failing (null) when it exists already, so a name in a
 // shared directory can never be a link planted by someone else. Natively the file is private
 // to the user.

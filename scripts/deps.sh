@@ -22,6 +22,9 @@ packages=(
   gophernicus pygopherd socat
   # the news client's test server (tests/peers/news-peers runs its own copy)
   inn2
+  # the printer of the printing tests (tests/peers/print-peers runs its own cupsd) and the
+  # tools that read the PDF it writes
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

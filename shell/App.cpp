@@ -22,6 +22,8 @@
 #include "HTBounded.h"
 #include "HTFWriter.h"
 #include "HTFile.h"
+#include "HTGlobalHistory.h"
+#include "HTHotList.h"
 #include "HTMLWin.h"
 #include "HTTCP.h"
 #include "ImageCache.h"
@@ -190,13 +192,23 @@ int App_RunMainLoop(void) {
 }
 
 void App_SaveGlobalHistory(void) {
-    // The global history is not part of the program yet: nothing was loaded, so nothing is
-    // saved, and globhist.htm stays as it is.
+    // Quiet: a history that cannot be written costs this run's visits, never the old file.
+    GlobalHistory_SaveLoaded();
+}
+
+// The hotlist and the global history, read from the pages beside the program. Quiet: a missing
+// page is an empty list.
+static void LoadLists() {
+    char path[PREFS_PATH_SIZE];
+    HotList_Load(HotList_DefaultPath(path, sizeof path) ? path : nullptr);
+    GlobalHistory_Load(GlobalHistory_DefaultPath(path, sizeof path) ? path : nullptr);
 }
 
 void App_Shutdown(void) {
     App_SaveGlobalHistory();
     ImageCache_freeAll();
+    HotList_Release();
+    GlobalHistory_Release();
     StyleSheet_freeAll();
     HTAA_deleteAll();
     HTAnchor_deleteAll();
@@ -236,7 +248,7 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
     if (frame) {
         NET_Bind(gApp.network);
         HTAnchor_initRegistry();
-        // The hotlist and the global history are not part of the program yet: nothing is loaded.
+        LoadLists();
         StyleSheet_loadAll();
         if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();
         if (gPrefs.useGlobalPalette) GlobalPalette_create();

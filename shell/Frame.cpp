@@ -12,9 +12,12 @@
 #include "ERR.h"
 #include "HTBounded.h"
 #include "HTMLWin.h"
+#include "HotListDialog.h"
 #include "ImageCacheWin.h"
+#include "PageSetup.h"
 #include "Prefs.h"
 #include "PrefsDialog.h"
+#include "PrintWin.h"
 #include "ShellWindows.h"
 #include "Toolbar.h"
 #include "UserMessages.h"
@@ -65,6 +68,10 @@ void CloseAll(HWND, int) { Plan_closeAll(); }
 void Exit(HWND frame, int) { SendMessageA(frame, WM_CLOSE, 0, 0); }
 void ForwardWhenActive(HWND, int command) { ForwardIfActive(command); }
 void Preferences(HWND frame, int) { Prefs_RunDialog(frame); }
+void History(HWND frame, int) { HotList_Dialog(frame, HOTLIST_MODE_HISTORY, Panel_ActiveDocument()); }
+void Hotlist(HWND frame, int) { HotList_Dialog(frame, HOTLIST_MODE_HOTLIST, Panel_ActiveDocument()); }
+void PageSetup(HWND frame, int) { PageSetup_RunDialog(frame); }
+void PrinterSetup(HWND frame, int) { DlgPrnt_RunDialog(frame, 0); }
 void Tile(HWND, int) { SendMessageA(g_client, WM_MDITILE, MDITILE_SKIPDISABLED, 0); }
 void Cascade(HWND, int) { SendMessageA(g_client, WM_MDICASCADE, MDITILE_SKIPDISABLED, 0); }
 void ArrangeIcons(HWND, int) { SendMessageA(g_client, WM_MDIICONARRANGE, 0, 0); }
@@ -98,7 +105,7 @@ struct Entry {
 };
 
 // Commands 1..30. The empty entries wait for their modules: Open Local and About (their
-// dialogs), Page Setup and Printer Setup (printing), History and Hotlist (the hotlist dialog).
+// dialogs).
 const Entry kCommands[CMD_LAST] = {
     {HANDLER, NewWindow},          // 1 New Window
     {HANDLER, OpenUrl},            // 2 Open URL
@@ -108,8 +115,8 @@ const Entry kCommands[CMD_LAST] = {
     {HANDLER, CloseActive},        // 6 Close
     {HANDLER, CloseAll},           // 7 Close All
     {FORWARD, nullptr},            // 8 Print
-    {EMPTY, nullptr},              // 9 Page Setup
-    {EMPTY, nullptr},              // 10 Printer Setup
+    {HANDLER, PageSetup},          // 9 Page Setup
+    {HANDLER, PrinterSetup},       // 10 Printer Setup
     {HANDLER, Exit},               // 11 Exit
     {HANDLER, ForwardWhenActive},  // 12 Cut
     {HANDLER, ForwardWhenActive},  // 13 Copy
@@ -119,9 +126,9 @@ const Entry kCommands[CMD_LAST] = {
     {HANDLER, Preferences},        // 17 Preferences
     {HANDLER, ForwardWhenActive},  // 18 Back
     {HANDLER, ForwardWhenActive},  // 19 Forward
-    {EMPTY, nullptr},              // 20 History
+    {HANDLER, History},            // 20 History
     {FORWARD, nullptr},            // 21 Add Current To Hotlist
-    {EMPTY, nullptr},              // 22 Hotlist
+    {HANDLER, Hotlist},            // 22 Hotlist
     {HANDLER, Tile},               // 23 Tile
     {HANDLER, Cascade},            // 24 Cascade
     {HANDLER, ArrangeIcons},       // 25 Arrange Icons

@@ -23,6 +23,8 @@
 #include "HTBounded.h"
 #include "HTDraw.h"
 #include "HTDrawWin.h"
+#include "HTGlobalHistory.h"
+#include "HotListDialog.h"
 #include "HTLayout.h"
 #include "LayoutWin.h"
 #include "HTParse.h"
@@ -30,6 +32,7 @@
 #include "ImageView.h"
 #include "Load.h"
 #include "Prefs.h"
+#include "PrintWin.h"
 #include "ShellWindows.h"
 #include "StyleSheet.h"
 #include "TextExport.h"
@@ -284,7 +287,8 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        if (plan) {
+        // While a print job holds the record, its device context is the printer's.
+        if (plan && !Print_Holds(plan)) {
             plan->paint_context = dc;
             HTRect rect;
             HTML_WindowLayoutRect(plan, &rect);
@@ -403,6 +407,8 @@ DocWindow_Hooks HTMLWin_WindowHooks(void) {
 HTDraw_HistoryHooks HTMLWin_HistoryHooks(void) {
     HTDraw_HistoryHooks hooks{};
     hooks.isVisited = HTML_IsVisited;
+    hooks.lastVisit = GlobalHistory_LastVisit;
+    hooks.recordVisit = GlobalHistory_RecordVisit;
     return hooks;
 }
 
@@ -602,11 +608,11 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
             RefreshPanel(window);
         }
         return;
-    case CMD_PRINT:
     case CMD_ADD_TO_HOTLIST:
-        // Printing and the hotlist are not part of the program yet; without a document these
-        // do nothing at all.
-        if (window->document) NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
+        HotList_AddCurrent(window);
+        return;
+    case CMD_PRINT:
+        if (window->document) Print_RunJob(window);
         return;
     }
     // Control identifiers from 8192 on belong to the form controls, which the program does not

@@ -23,8 +23,8 @@ int HTML_RegisterClass(HINSTANCE instance);
 // of document windows (title, repaint, status text, the URL bar, the layout rectangle, and the
 // client rectangle, scroll bars and controls of LayoutWin.h).
 DocWindow_Hooks HTMLWin_WindowHooks(void);
-// The history group: the visited test of links (HTML_IsVisited). The global history itself is
-// not part of the program yet, so no visit is looked up or kept.
+// The history group: the visited test of links (HTML_IsVisited) against the global history
+// (HTGlobalHistory.h), which keeps every visit.
 HTDraw_HistoryHooks HTMLWin_HistoryHooks(void);
 // Posts the closes that waited for the busy state to end; the program's table calls it whenever
 // the busy state has ended.

@@ -49,7 +49,7 @@ InlineImage *LoadPlaceholder(HINSTANCE instance, int id) {
         info.header.biCompression = BI_RGB;
         info.header.biClrUsed = 256;
         const size_t stride = (size_t(bm.bmWidth) + 3) & ~size_t(3);
-        image->bits.reset(new (std::nothrow) unsigned char[stride * size_t(bm.bmHeight)]);
+        image->bits = ImageData_allocPixels(stride * size_t(bm.bmHeight));
         HDC screen = GetDC(nullptr);
         const bool read = image->bits && screen &&
                           GetDIBits(screen, bitmap, 0, UINT(bm.bmHeight), image->bits.get(),

@@ -6,6 +6,8 @@
 // byte survives.
 #include "HTCharset.h"
 
+#include <cstring>
+
 #include "HTString.h"
 
 namespace {
@@ -97,6 +99,17 @@ size_t HTUtf8_flush(HTUtf8Decoder *d, char *out) {
 size_t HTCharset_toUtf8(const char *in, size_t n, char *out) {
     char *o = out;
     for (size_t i = 0; i < n; ++i) {
+        // Text is mostly ASCII, which stays as it is: eight bytes at a time while none has its
+        // high bit set.
+        while (n - i >= 8) {
+            uint64_t eight;
+            memcpy(&eight, in + i, 8);
+            if (eight & 0x8080808080808080ull) break;
+            memcpy(o, &eight, 8);
+            o += 8;
+            i += 8;
+        }
+        if (i >= n) break;
         uint32_t c = HTCharset_toUnicode(static_cast<unsigned char>(in[i]));
         if (c < 0x80) {
             *o++ = static_cast<char>(c);

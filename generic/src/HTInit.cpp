@@ -12,6 +12,8 @@
 #include "HTBuilder.h"
 #include "HTFWriter.h"
 #include "HTFormat.h"
+#include "HTGlobalHistory.h"
+#include "HTHotList.h"
 #include "HTMIME.h"
 #include "HTML.h"
 #include "HTMLGen.h"
@@ -51,6 +53,8 @@ void HTFormat_initRequest(HTList *conversions) {
     HTSetConversion(conversions, "text/html", "text/x-c", HTMLToC, 0.5f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/html", "text/plain", HTMLToPlain, 0.5f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/html", "www/present", HTMLPresent, 1.0f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "text/html", "www/hotlist", HTMLToHotList, 1.0f, 0.0f, 0.0f);
+    HTSetConversion(conversions, "text/html", "www/global_history", HTMLToGlobalHistory, 1.0f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/plain", "text/html", PlainToHTML, 1.0f, 0.0f, 0.0f);
     HTSetConversion(conversions, "text/plain", "www/present", HTPlain_new, 1.0f, 0.0f, 0.0f);
     // A picture opened by itself is shown as a page of that one image, unless a viewer takes it.

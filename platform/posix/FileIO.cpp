@@ -62,6 +62,14 @@ int PL_ReplaceFile(const char *from, const char *to) {
     return rename(from, to) == 0 ? 0 : -1;
 }
 
+int PL_SyncFile(FILE *fp) {
+    if (!fp || fflush(fp) != 0) return -1;
+    int r;
+    do r = fsync(fileno(fp));
+    while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : -1;
+}
+
 FILE *PL_CreateNewFile(const char *path) {
     if (!path || !*path) return nullptr;
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -60,6 +60,11 @@ int PL_ReplaceFile(const char *from, const char *to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 0 : -1;
 }
 
+int PL_SyncFile(FILE *fp) {
+    if (!fp || fflush(fp) != 0) return -1;
+    return _commit(_fileno(fp)) == 0 ? 0 : -1;
+}
+
 FILE *PL_CreateNewFile(const char *path) {
     if (!path || !*path) return nullptr;
     HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

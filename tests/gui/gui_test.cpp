@@ -185,13 +185,14 @@ TEST(Frame, AcceleratorAndCloseKeys) {
     DWORD start = GetTickCount();
     while (gui::Documents(frame).size() < 2 && GetTickCount() - start < 10000) gui::Wait(50);
     EXPECT_EQ(2u, gui::Documents(frame).size());
-    // Ctrl+P: Print, whose module is not part of the program yet, says so.
+    // Ctrl+P: Print asks for a printer first (the Print dialog, or the system's word that there
+    // is none, under the same caption).
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Welcome to Vorlan", 20000));
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_CONTROL, 'P'});
-    Box box = gui::WaitForBox(program, "Error!", 10000);
+    Box box = gui::WaitForBox(program, "Print", 10000);
     ASSERT_TRUE(box.found);
-    EXPECT_EQ("ERROR. (0x00000000 - 0xff00)\nFeature not implemented [HTML_OnCommand][0x8].", box.text);
+    gui::WaitForBox(program, "Error!", 1000);  // the dialog's failure, when there is no printer
     // Close All: with no document window, Print is grayed and its accelerator does nothing.
     ASSERT_TRUE(gui::BringToFront(frame));
     PostMessageA(frame, WM_COMMAND, 7, 0);
@@ -266,10 +267,11 @@ TEST(Frame, MenuHelpOnScreen) {
     EXPECT_EQ(0, program.Close());
 }
 
-TEST(Shutdown, LeavesTheGlobalHistoryFileAlone) {
-    // The history is never loaded yet, so neither the end of the program nor the end of the
-    // Windows session may write its (empty) copy over the file.
+TEST(Shutdown, WritesBackTheGlobalHistoryItRead) {
+    // A history written by hand is read at start-up and written back, in the program's own
+    // form, at the end of the Windows session and again at shutdown; nothing in it is lost.
     const std::string history = "<title>Global History</title>\n<a href=\"http://kept.example/\">Kept</a>\n";
+    const std::string kept = "<a href=\"http://kept.example/\" name=\"0\">Kept</a><p>\n";
     std::string dir = gui::MakeProgramDir("history", kSettings);
     { std::ofstream(dir + "\\globhist.htm", std::ios::binary) << history; }
     {
@@ -280,8 +282,10 @@ TEST(Shutdown, LeavesTheGlobalHistoryFileAlone) {
         EXPECT_TRUE(SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 5000, &answer));
         EXPECT_EQ(TRUE, static_cast<BOOL>(answer)) << "the session may end";
         SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 5000, &answer);
-        EXPECT_EQ(history, gui::ReadFile(dir + "\\globhist.htm"));
+        std::string written = gui::ReadFile(dir + "\\globhist.htm");
+        EXPECT_EQ(0u, written.find("<title>Global History</title>\n\n<h1>Global History Page</h1>\n")) << written;
+        EXPECT_NE(std::string::npos, written.find(kept)) << written;
         EXPECT_EQ(0, program.Close());
     }
-    EXPECT_EQ(history, gui::ReadFile(dir + "\\globhist.htm"));
+    EXPECT_NE(std::string::npos, gui::ReadFile(dir + "\\globhist.htm").find(kept));
 }

@@ -55,6 +55,17 @@ PAGES["latin-1/plain.txt"] = "Caf\u00e9 cr\u00e8me \u00bd end.\n"
 PAGES["meta-utf-8.html"] = ("<title>Caf\u00e9 \u2014 META</title><meta http-equiv=\"Content-Type\" "
                             "content=\"text/html; charset=utf-8\"><p>%s\n" % CHARSET_TEXT)
 
+# Pages to print (tests/gui/print_test.cpp): three pages with a picture near the top, one with a
+# picture taller than a printed page, and a long one to cancel.
+PAGES["print/three.html"] = ("<html><head><title>Print test</title></head><body><h1>Printed page</h1>"
+                             "<p>Before the picture <img src=\"red-60x40.gif\"> after the picture." +
+                             "".join("<p>Paragraph %02d of the printed page." % i for i in range(60)) +
+                             "<p>The last words.</body></html>\n")
+PAGES["print/tall.html"] = ("<title>Tall</title><p>Above the tall picture.<p><img src=\"blue-40x800.gif\">"
+                            "<p>Below the tall picture.\n")
+PAGES["print/long.html"] = ("<title>Long print</title>" +
+                            "".join("<p>Long paragraph %04d." % i for i in range(6000)) + "\n")
+
 for name, text in PAGES.items():
     path = os.path.join(site, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -66,6 +77,8 @@ images = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")
 os.makedirs(os.path.join(site, "images"), exist_ok=True)
 for name in ("plain.gif", "colours-16.gif", "bitmap-37x11.xbm"):
     shutil.copyfile(os.path.join(images, name), os.path.join(site, "images", name))
+for name in ("red-60x40.gif", "blue-40x800.gif"):
+    shutil.copyfile(os.path.join(images, name), os.path.join(site, "print", name))
 
 path = os.path.join(site, "large.bin")
 if not os.path.exists(path) or os.path.getsize(path) != large:

@@ -4,7 +4,8 @@
 Writes a page and a binary file into a fresh folder and runs pxdump.exe on them through
 WINE-RUN (scripts/wine-run): the page's text with CR LF line ends, by Windows path and by file
 address; its source; the binary saved byte for byte with -o; a missing file, a device, a pipe
-and the pipe namespace failing with the load message at once. Then every page of the corpus
+and the pipe namespace failing with the load message at once; a hotlist and a history page
+printed with -hotlist and -history, relative links made file addresses beside them. Then every page of the corpus
 (tests/pages) prints its expected text, with CR LF line ends. Exit status 0 when all holds;
 every run has a time limit.
 """
@@ -59,6 +60,19 @@ def main():
         code, out = run([wine_run, pxdump, "-o", windows_path(saved), windows_path(data)])
         if code != 0 or not os.path.exists(saved) or open(saved, "rb").read() != binary:
             problems.append("-o: status %d, printed %r" % (code, out[:400]))
+
+        hotlist = os.path.join(tmp, "hotlist.htm")
+        with open(hotlist, "wb") as f:
+            f.write(b'<h1>Mine</h1><a href="sub/b.htm">Fish &amp; chips</a><p>\n')
+        history = os.path.join(tmp, "globhist.htm")
+        with open(history, "wb") as f:
+            f.write(b'<a href="http://a.example/" name="86400">A</a><p>\n')
+        for option, path, want in (
+                ("-hotlist", hotlist, "Fish & chips\tfile:///Z|%s/sub/b.htm\r\n" % tmp),
+                ("-history", history, "A\thttp://a.example/\t1970-01-02T00:00:00Z\r\n")):
+            code, out = run([wine_run, pxdump, option, windows_path(path)])
+            if code != 0 or out != want.encode():
+                problems.append("%s: status %d, printed %r" % (option, code, out[:400]))
 
         missing = windows_path(os.path.join(tmp, "missing.html"))
         code, out = run([wine_run, pxdump, missing])

@@ -1,6 +1,6 @@
 // pxdump: the real program on real files. The text of a page, the ways of naming a local file,
 // the page source, saving with -o, content without a text form, failed loads, wrong command
-// lines, a settings file, and the page corpus of tests/pages.
+// lines, a settings file, the page corpus of tests/pages, and the hotlist and history lists.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -288,6 +288,36 @@ TEST_F(PxdumpTest, TheSettingsFileAppliesAsInTheBrowser) {
     r = run({"thing.pxt"});
     EXPECT_EQ(1, r.status);
     EXPECT_NE(std::string::npos, r.err.find("which has no text form")) << r.err;
+}
+
+TEST_F(PxdumpTest, HotlistAndHistoryPrintTheListsTheBrowserKeeps) {
+    // The files the settings name, in the settings file's folder; a title in the code page
+    // comes out in UTF-8, a TAB in nothing.
+    write("pxtest.ini", "[Main]\r\nHotList_File=mylinks.htm\r\n");
+    write("mylinks.htm", "<h1>Mine</h1><a href=\"http://a.example/\">Caf\xe9 &amp; more</a>\n"
+                         "<a href=\"sub/b.htm\">B</a>\n");
+    write("globhist.htm", "<a href=\"http://old.example/\" name=\"86400\">Old</a><p>\n"
+                          "<a href=\"http://none.example/\">No time</a><p>\n"
+                          "<a href=\"http://new.example/\" name=\"1765800000\">New</a><p>\n");
+    Run r = run({"-ini", "pxtest.ini", "-hotlist"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("Caf\xc3\xa9 & more\thttp://a.example/\nB\tfile://" + dir_ + "/sub/b.htm\n", r.out);
+    r = run({"-crlf", "-ini", "pxtest.ini", "-history"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("New\thttp://new.example/\t2025-12-15T12:00:00Z\r\n"
+              "Old\thttp://old.example/\t1970-01-02T00:00:00Z\r\n"
+              "No time\thttp://none.example/\t-\r\n",
+              r.out);
+    // A file named on the command line; a missing one is an error.
+    r = run({"-hotlist", "globhist.htm"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Old\thttp://old.example/\nNo time\thttp://none.example/\nNew\thttp://new.example/\n", r.out);
+    r = run({"-hotlist"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("pxdump: there is no hotlist at ./hotlist.htm\n", r.err);
+    r = run({"-history", "-o", "x", "globhist.htm"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(0u, r.err.find("pxdump: -history cannot be combined with -o or -source\n")) << r.err;
 }
 
 TEST_F(PxdumpTest, WithoutTheNetworkAnHttpAddressFails) {

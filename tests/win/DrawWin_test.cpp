@@ -135,30 +135,35 @@ TEST_F(WinDraw, TheSheetsFacesResolveToTheMetricCompatibleFonts) {
 }
 
 TEST_F(WinDraw, TheMeasurersFitAgreesWithSingleExtents) {
-    GdiMeasurer m(dc_);
-    std::string text;
-    unsigned seed = 7;
-    for (int i = 0; i < 3000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        text += "aeimW. ,Il"[(seed >> 16) % 10];
-    }
-    for (int style : {STYLE_NORMAL, STYLE_H1, STYLE_PRE}) {
-        m.select(StyleSheet_getFont(sheet_, style, FORMAT_BOLD));
-        for (int max : {0, 1, 5, 37, 300, 800, 4000, 100000}) {
-            for (int length : {0, 1, 50, 700, 3000}) {
-                int32_t want = 0, w = 0, h = 0;
-                while (want < length) {
-                    m.extent(text.data(), want + 1, &w, &h);
-                    if (w > max) break;
-                    ++want;
+    for (bool tables : {true, false}) {
+        FontsWin_useAdvances(tables);
+        GdiMeasurer m(dc_);
+        std::string text;
+        unsigned seed = 7;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += "aeimW. ,Il"[(seed >> 16) % 10];
+        }
+        for (int style : {STYLE_NORMAL, STYLE_H1, STYLE_PRE}) {
+            m.select(StyleSheet_getFont(sheet_, style, FORMAT_BOLD));
+            for (int max : {0, 1, 5, 37, 300, 800, 4000, 100000}) {
+                for (int length : {0, 1, 50, 700, 3000}) {
+                    int32_t want = 0, w = 0, h = 0;
+                    while (want < length) {
+                        m.extent(text.data(), want + 1, &w, &h);
+                        if (w > max) break;
+                        ++want;
+                    }
+                    int32_t fitted = -1;
+                    const char *how = tables ? " from advances" : " by GDI";
+                    EXPECT_EQ(want, m.fit(text.data(), length, max, &fitted)) << "style " << style << ", " << length << " characters in " << max << how;
+                    m.extent(text.data(), want, &w, &h);
+                    EXPECT_EQ(w, fitted) << "style " << style << ", " << length << " characters in " << max << how;
                 }
-                int32_t fitted = -1;
-                EXPECT_EQ(want, m.fit(text.data(), length, max, &fitted)) << "style " << style << ", " << length << " characters in " << max;
-                m.extent(text.data(), want, &w, &h);
-                EXPECT_EQ(w, fitted) << "style " << style << ", " << length << " characters in " << max;
             }
         }
     }
+    FontsWin_useAdvances(true);
 }
 
 TEST_F(WinDraw, AParagraphBreaksWhereTheSearchFromTheRightWould) {

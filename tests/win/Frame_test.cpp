@@ -205,8 +205,8 @@ TEST_F(FrameTest, WithoutDocumentWindowTheDocumentCommandsAreGrayed) {
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7};
-    const int notBuilt[] = {3, 9, 10, 20, 22, 27};
-    const int available[] = {1, 2, 11, 12, 14, 15, 17, 23, 24, 25, 26};
+    const int notBuilt[] = {3, 27};
+    const int available[] = {1, 2, 9, 10, 11, 12, 14, 15, 17, 20, 22, 23, 24, 25, 26};
     for (int c : needDocument) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : notBuilt) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : available) EXPECT_FALSE(Grayed(menu, c)) << c;
@@ -225,7 +225,7 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
         {5, "Error!|ERROR. (0x00000000 - 0xffff)\nCC_Forward: unable to forward message 0x5.\n"},
         {18, nullptr},  // Back checks for a window itself
         {13, nullptr},
-        {9, "Error!|ERROR. (0x00000000 - 0xff00)\nFeature not implemented [CC_OnCommand][0x9]."},
+        {3, "Error!|ERROR. (0x00000000 - 0xff00)\nFeature not implemented [CC_OnCommand][0x3]."},
         // New Window opens the start address, here the program directory itself: the load
         // fails and the window closes again.
         {1, "Vorlan|The attempt to load 'file:////' failed."},
@@ -491,6 +491,14 @@ TEST_F(FrameTest, UrlFieldKeys) {
     EXPECT_EQ("http://shown.example/page.html", Text(field));
 }
 
+static bool g_hotListSeen = false;
+static void CALLBACK CloseHotList(HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND dialog = FindWindowA("#32770", "HotList")) {
+        g_hotListSeen = true;
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
 TEST_F(FrameTest, AcceleratorKeysWithModifiers) {
     Activate(3, 1);
     struct Case { std::initializer_list<WORD> keys; int command; };
@@ -506,10 +514,16 @@ TEST_F(FrameTest, AcceleratorKeysWithModifiers) {
         Keys(c.keys);
         EXPECT_EQ(std::vector<int>{c.command}, g_commands) << "command " << c.command;
     }
-    // Ctrl+H is a virtual-key accelerator of a command not built yet: grayed, so it does nothing.
+    // Ctrl+H is the frame's own: it opens the HotList dialog (closed again here from a timer
+    // that its modal loop serves) and forwards nothing.
+    g_hotListSeen = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseHotList);
     g_commands.clear();
     g_boxes.clear();
     Keys({VK_CONTROL, 'H'});
+    Pump(300);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_hotListSeen);
     EXPECT_TRUE(g_commands.empty());
     EXPECT_TRUE(g_boxes.empty());
 }

@@ -1,8 +1,9 @@
 // pxdump.cpp — loads one address with the browser's own library and prints the document as
 // plain text (the text Copy puts on the clipboard, in UTF-8), its page source, or saves the
-// content to a file.
+// content to a file; or prints the browser's hotlist or global history.
 //
 //   pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS
+//   pxdump [-crlf] [-ini FILE] -hotlist|-history [FILE]
 //
 // The load is the document window's: the same record, requests, conversions, builder and
 // export, with the library's questions asked on the terminal and the progress shown as a
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -27,11 +29,14 @@
 #include "HTCharset.h"
 #include "HTDocument.h"
 #include "HTFormat.h"
+#include "HTGlobalHistory.h"
+#include "HTHotList.h"
 #include "HTParse.h"
 #include "Load.h"
 #include "Net.h"
 #include "Plan.h"
 #include "Prefs.h"
+#include "StringTable.h"
 #include "Terminal.h"
 #include "TermPrompt.h"
 #include "TextExport.h"
@@ -41,7 +46,12 @@ namespace {
 
 const char kUsage[] =
     "usage: pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS\n"
+    "       pxdump [-crlf] [-ini FILE] -hotlist|-history [FILE]\n"
     "  prints the document at ADDRESS as plain text\n"
+    "  -hotlist   print the hotlist: title TAB address, one line each\n"
+    "  -history   print the global history, newest first: title TAB address TAB time (UTC)\n"
+    "             FILE: the list's page; by default the one the settings name, in the\n"
+    "             folder of the -ini file (else the current folder)\n"
     "  -crlf      end lines with CR LF\n"
     "  -source    print the page source instead of the text\n"
     "  -o FILE    save the content to FILE as it arrives, whatever its type\n"
@@ -51,7 +61,10 @@ const char kUsage[] =
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 enum { kSavePathSize = 260 };  // the room the save converters give a file name
 
+enum ListKind { LIST_NONE, LIST_HOTLIST, LIST_HISTORY };
+
 struct Options {
+    ListKind list = LIST_NONE;
     bool crlf = false;
     bool source = false;
     bool local = false;
@@ -248,6 +261,13 @@ bool ReadOptions(int argc, char **argv, Options *o) {
             o->source = true;
         } else if (strcmp(arg, "-local") == 0) {
             o->local = true;
+        } else if (strcmp(arg, "-hotlist") == 0 || strcmp(arg, "-history") == 0) {
+            ListKind kind = arg[2] == 'o' ? LIST_HOTLIST : LIST_HISTORY;
+            if (o->list != LIST_NONE && o->list != kind) {
+                fprintf(stderr, "pxdump: -hotlist and -history cannot be combined\n");
+                return false;
+            }
+            o->list = kind;
         } else if (strcmp(arg, "-o") == 0 || strcmp(arg, "-ini") == 0) {
             if (i + 1 >= argc) {
                 fprintf(stderr, "pxdump: %s needs a file name\n", arg);
@@ -263,6 +283,14 @@ bool ReadOptions(int argc, char **argv, Options *o) {
         } else {
             o->address = arg;
         }
+    }
+    if (o->list != LIST_NONE) {
+        if (o->output || o->source) {
+            fprintf(stderr, "pxdump: -%s cannot be combined with -o or -source\n",
+                    o->list == LIST_HOTLIST ? "hotlist" : "history");
+            return false;
+        }
+        return true;  // the address, when given, is the list's file
     }
     if (!o->address || !*o->address) {
         fprintf(stderr, "pxdump: no address given\n");
@@ -420,6 +448,73 @@ int Show(const char *address, const Options &o) {
     return exitCode;
 }
 
+// ---- the hotlist and the global history ----
+
+// The list's file: the one named, else the one the settings name beside the settings file (or
+// in the current folder without one), as the browser keeps it beside itself.
+std::string ListFile(const Options &o) {
+    if (o.address && *o.address) return o.address;
+    std::string name = o.list == LIST_HOTLIST ? gPrefs.hotListFile : GLOBAL_HISTORY_FILE;
+    std::filesystem::path folder = gApp.settingsFile[0] ? std::filesystem::path(gApp.settingsFile).parent_path()
+                                                        : std::filesystem::path(".");
+    return (folder / name).string();
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ", or "-" for a time the page did not give.
+std::string TimeText(intptr_t when) {
+    if (when <= 0) return "-";
+    time_t t = static_cast<time_t>(when);
+    const struct tm *calendar = gmtime(&t);
+    char text[32];
+    if (!calendar || !strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", calendar)) return "-";
+    return text;
+}
+
+// A field of a line: in UTF-8, and with no TAB or line end of its own, which would split it.
+std::string Field(const char *text) {
+    std::string in = text ? text : "";
+    for (char &c : in)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    std::vector<char> utf8(3 * in.size() + 1);
+    size_t n = HTCharset_toUtf8(in.data(), in.size(), utf8.data());
+    return std::string(utf8.data(), n);
+}
+
+int PrintList(const Options &o) {
+    const std::string path = ListFile(o);
+    const char *what = o.list == LIST_HOTLIST ? "hotlist" : "global history";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        fprintf(stderr, "pxdump: there is no %s at %s\n", what, path.c_str());
+        return kExitFailed;
+    }
+    int read = o.list == LIST_HOTLIST ? HotList_Load(path.c_str()) : GlobalHistory_Load(path.c_str());
+    if (read != 0) {
+        fprintf(stderr, "pxdump: cannot read the %s at %s\n", what, path.c_str());
+        return kExitFailed;
+    }
+    StringTable *table = o.list == LIST_HOTLIST ? HotList_Table() : GlobalHistory_Table();
+    // The history is shown as the History dialog shows it: newest first.
+    if (o.list == LIST_HISTORY) StringTable_sortByTag(table);
+    const char *eol = o.crlf ? "\r\n" : "\n";
+    bool ok = true;
+    for (int i = 0; i < StringTable_count(table); ++i) {
+        const char *key = nullptr, *value = nullptr;
+        intptr_t tag = 0;
+        StringTable_get(table, i, &key, &value, &tag);
+        std::string line = o.list == LIST_HOTLIST
+                               ? Field(key) + "\t" + Field(value)
+                               : Field(value) + "\t" + Field(key) + "\t" + TimeText(tag);
+        line += eol;
+        ok = fwrite(line.data(), 1, line.size(), stdout) == line.size() && ok;
+    }
+    if (fflush(stdout) != 0 || !ok) {
+        fprintf(stderr, "pxdump: cannot write the output\n");
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
 int Save(const char *address, const Options &o) {
     g_outputFile = o.output;
     if (Load_Download(address) != 0) return kExitFailed;  // reported
@@ -446,6 +541,7 @@ int main(int argc, char **argv) {
     o.crlf = true;  // the platform's own line ends
 #endif
     if (RegisterFrontEnd() != 0) return kExitFailed;
+    if (o.list != LIST_NONE) return PrintList(o);
 
     // The socket library, or with -local the stubs that fail at once (a failure to start it
     // has been reported; local files still load).

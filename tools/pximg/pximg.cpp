@@ -46,7 +46,13 @@ class FileBytes {
         if (fd < 0) return false;
         struct stat st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void *p = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            // Populated at once: one call maps every page, where touching them would fault on
+            // each in turn.
+            int flags = MAP_PRIVATE;
+#if defined(MAP_POPULATE)
+            flags |= MAP_POPULATE;
+#endif
+            void *p = mmap(nullptr, (size_t)st.st_size, PROT_READ, flags, fd, 0);
             if (p != MAP_FAILED) {
                 mapped_ = p;
                 length_ = (size_t)st.st_size;

@@ -85,6 +85,11 @@ data[13:end] = bytes([1, 2, 3]) * (len(table) // 3)  # a global table the image 
 open("local-table.gif", "wb").write(data)
 PY
 
+# Plain colour blocks for the printing tests: a picture found on a printed page by its colour,
+# and one taller than a printed page (800 pixels are 3333 at 300 dots per inch).
+"$convert" -size 60x40 xc:'#FF0000' -type Palette red-60x40.gif
+"$convert" -size 40x800 xc:'#0000FF' -type Palette blue-40x800.gif
+
 # Every GIF (first frame) must give back its source exactly, the transparent one aside.
 for gif in colours-*.gif plain.gif wide.gif interlaced*.gif local-table.gif; do
   src=${gif%.gif}.ppm
