@@ -94,14 +94,18 @@ const char *ERR_Format(int code) {
     return code >= 0 && code < ERR_CODE_COUNT ? kUserFormats[code] : nullptr;
 }
 
-void ERR_Report(int code, const char *a, const char *b) {
+namespace {
+
+// The text of user error code filled with a and b into text (ERR_REPORT_MAX + 1 bytes); false
+// for a code outside the table, or for an out-of-memory report a hold drops.
+bool FormatReport(char *text, int code, const char *a, const char *b) {
     const char *format = ERR_Format(code);
-    if (!format) return;
+    if (!format) return false;
     if (code == ERR_OUT_OF_MEMORY || code == ERR_LOW_MEMORY) {
-        if (g_oomHold && g_oomShown) return;
+        if (g_oomHold && g_oomShown) return false;
         g_oomShown = 1;
     }
-    char first[ERR_ARG_MAX + 1], second[ERR_ARG_MAX + 1], text[ERR_REPORT_MAX + 1];
+    char first[ERR_ARG_MAX + 1], second[ERR_ARG_MAX + 1];
     HTBoundedCopy(first, sizeof first, a);
     HTBoundedCopy(second, sizeof second, b);
 #if defined(__GNUC__)
@@ -110,10 +114,27 @@ void ERR_Report(int code, const char *a, const char *b) {
 #pragma GCC diagnostic ignored "-Wformat-extra-args"
 #endif
     // The format comes from the fixed table above; formats with fewer "%s" ignore the rest.
-    HTBoundedFormat(text, sizeof text, format, first, second);
+    HTBoundedFormat(text, ERR_REPORT_MAX + 1, format, first, second);
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+    return true;
+}
+
+}  // namespace
+
+void ERR_Report(int code, const char *a, const char *b) {
+    char text[ERR_REPORT_MAX + 1];
+    if (FormatReport(text, code, a, b)) Show("Vorlan", text, ERR_ICON_EXCLAMATION, nullptr);
+}
+
+void ERR_ReportWithReason(int code, const char *a, const char *reason) {
+    char text[ERR_REPORT_MAX + 1 + ERR_ARG_MAX + 1];
+    if (!FormatReport(text, code, a, nullptr)) return;
+    if (reason && *reason) {
+        HTBoundedCat(text, sizeof text, "\n");
+        HTBoundedCat(text, sizeof text, reason);
+    }
     Show("Vorlan", text, ERR_ICON_EXCLAMATION, nullptr);
 }
 

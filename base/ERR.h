@@ -62,6 +62,10 @@ const ERR_Hooks &ERR_hooks(void);
 // 255 characters, the whole cut to 515; caption "Vorlan". A code outside the table shows nothing.
 void ERR_Report(int code, const char *a, const char *b);
 
+// ERR_Report of code with the one argument a, followed on a line of its own by reason when
+// there is one (why a load failed: "404 Not Found", "connection refused").
+void ERR_ReportWithReason(int code, const char *a, const char *reason);
+
 // Error 1, "Out of memory: %s %s", with the module and the operation that failed.
 void ERR_OutOfMemory(const char *module, const char *operation);
 

@@ -32,6 +32,7 @@ WaitFrame g_base = kBaseFrame;
 WaitFrame *g_top = &g_base;  // never null, so the per-byte path needs no test
 int g_busy = 0;
 int g_cancelled = 0;
+int g_endedCancelled = 0;  // the last busy period ended with a cancel
 uint32_t g_lastPump = 0;
 
 template <typename F>
@@ -46,6 +47,7 @@ void BeginBusy(uint32_t now) {
     g_busy = 1;
     g_hooks.busyBegin();
     g_cancelled = 0;
+    g_endedCancelled = 0;
     g_hooks.waitCursor();
     g_hooks.showText(g_top->message);
 }
@@ -54,6 +56,7 @@ void EndBusy() {
     g_hooks.showGauge(-1);
     g_hooks.showText("");
     g_busy = 0;
+    g_endedCancelled = g_cancelled;
     g_hooks.busyEnd();
     g_cancelled = 0;
     g_hooks.refreshCursor();
@@ -134,6 +137,8 @@ void WAIT_SetMessage(const char *message) {
 }
 
 int WAIT_IsBusy(void) { return g_busy; }
+
+int WAIT_Cancelled(void) { return g_busy ? g_cancelled : g_endedCancelled; }
 
 const WaitFrame *WAIT_Top(void) { return g_top; }
 

@@ -55,6 +55,10 @@ void WAIT_SetMessage(const char *message);
 // Nonzero while the application is busy (the frame window shows the wait cursor then).
 int WAIT_IsBusy(void);
 
+// Nonzero when the user cancelled: while busy, the running operation; afterwards, the busy
+// period that ended last (until the next one begins). A cancelled load is no failure to report.
+int WAIT_Cancelled(void);
+
 // The top frame (the base frame before the first push). For the pump and for tests.
 const WaitFrame *WAIT_Top(void);
 

@@ -30,6 +30,12 @@ const Requirement kRequired[] = {
     {"images.reference", [](const FrontEnd &t) { return !t.images.get || t.images.reference; }},
     {"forms.show", [](const FrontEnd &t) { return !t.forms.create || t.forms.show; }},
     {"forms.destroy", [](const FrontEnd &t) { return !t.forms.create || t.forms.destroy; }},
+    {"forms.getText", [](const FrontEnd &t) { return !t.forms.create || t.forms.getText; }},
+    {"forms.setText", [](const FrontEnd &t) { return !t.forms.create || t.forms.setText; }},
+    {"forms.getCheck", [](const FrontEnd &t) { return !t.forms.create || t.forms.getCheck; }},
+    {"forms.setCheck", [](const FrontEnd &t) { return !t.forms.create || t.forms.setCheck; }},
+    {"forms.isSelected", [](const FrontEnd &t) { return !t.forms.create || t.forms.isSelected; }},
+    {"forms.setSelected", [](const FrontEnd &t) { return !t.forms.create || t.forms.setSelected; }},
     {"printing.printAbort", [](const FrontEnd &t) { return !t.printing.printing || t.printing.printAbort; }},
 };
 

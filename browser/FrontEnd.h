@@ -24,7 +24,8 @@
 //   images     get (no image records), reference (required with get), isDelayed (never),
 //              view (a delayed image without a picture), placeholder (none),
 //              selectGlobalPalette (no shared palette)
-//   forms      create (fields have no windows), show and destroy (required with create)
+//   forms      create (fields have no windows); show, destroy, getText, setText, getCheck,
+//              setCheck, isSelected, setSelected (required with create)
 //   history    isVisited (no link marked visited), lastVisit (never visited), recordVisit
 //              (visits not kept)
 //   files      temp_file (nobody told: temporary files stay)

@@ -19,6 +19,7 @@
 #include "HTDocument.h"
 #include "HTInit.h"
 #include "HTParse.h"
+#include "HTString.h"
 #include "Plan.h"
 #include "StringTable.h"
 #include "WAIT.h"
@@ -87,11 +88,12 @@ struct OutOfMemoryHold {
     ~OutOfMemoryHold() { ERR_holdOutOfMemory(previous); }
 };
 
+// A load the user cancelled is no failure to report: the window simply keeps what it showed.
 void ReportFailure(HTDocAnchor *anchor) {
-    if (ERR_outOfMemoryShown()) return;
+    if (WAIT_Cancelled() || ERR_outOfMemoryShown()) return;
     char *address = HTAnchor_address(anchor);
     char *shown = HTMaskPassword(address);
-    ERR_Report(ERR_LOAD_FAILED, shown ? shown : "", nullptr);
+    ERR_ReportWithReason(ERR_LOAD_FAILED, shown ? shown : "", HTLoad_reason());
     free(shown);
     free(address);
 }
@@ -115,10 +117,73 @@ void HTML_PathToAddress(char *path) {
     }
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when text begins with "name:digits" ending the host part: a host with a port.
+bool BeginsWithHostAndPort(const std::string &text, size_t colon) {
+    size_t i = colon + 1;
+    if (i >= text.size() || !IsDigit(text[i])) return false;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i == text.size() || text[i] == '/' || text[i] == '?' || text[i] == '#';
+}
+
+// The length of a scheme name and its ':' at the start of text, or 0.
+size_t SchemeLength(const std::string &text) {
+    if (text.empty() || !IsLetter(text[0])) return 0;
+    size_t i = 1;
+    while (i < text.size() && (IsLetter(text[i]) || IsDigit(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
+        ++i;
+    return i < text.size() && text[i] == ':' ? i + 1 : 0;
+}
+
+}  // namespace
+
+void HTML_TypedAddress(const char *typed, char *out, size_t size) {
+    if (!out || size == 0) return;
+    std::string text = typed ? typed : "";
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    text = text.substr(begin, end - begin);
+
+    std::string result = text;
+    if (text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && (text[2] == '\\' || text[2] == '/')) {
+        // A path with a drive letter.
+        std::string path = text;
+        HTML_PathToAddress(&path[0]);
+        result = "file:///" + path;
+    } else if (text.size() > 2 && text[0] == '\\' && text[1] == '\\') {
+        // A share of another machine: the local name keeps its two leading backslashes.
+        std::string path = text;
+        HTML_PathToAddress(&path[0]);
+        result = "file://" + path;
+    } else {
+        size_t scheme = SchemeLength(text);
+        bool web = false;
+        if (scheme > 0) {
+            web = BeginsWithHostAndPort(text, scheme - 1);
+        } else if (!text.empty()) {
+            size_t hostEnd = text.find_first_of("/?#");
+            std::string host = text.substr(0, hostEnd);
+            size_t colon = host.find(':');
+            std::string name = host.substr(0, colon);
+            web = !name.empty() && (name.find('.') != std::string::npos || strcasecomp(name.c_str(), "localhost") == 0 ||
+                                    (colon != std::string::npos && BeginsWithHostAndPort(text, colon)));
+        }
+        if (web) result = "http://" + text;
+    }
+    HTBoundedCopy(out, size, result.c_str());
+}
+
 int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
     if (!window || !anchor || !anchor->address) return LOAD_FAILED;
     HTInterrupted = 0;
     OutOfMemoryHold hold;
+    HTSaveCancelled_reset();
 
     if (flags & LOAD_FORCE_RELOAD) {
         intptr_t tag = 0;
@@ -170,7 +235,8 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
         HTDocument_setTarget(nullptr, nullptr, nullptr);
     }
     if (result == LOAD_FAILED) {
-        ReportFailure(anchor);
+        // Content that was to be saved, where the user cancelled the save dialog, ends quietly.
+        if (!HTSaveCancelled()) ReportFailure(anchor);
         window->loading = 0;
     }
     HTInterrupted = 0;
@@ -179,6 +245,7 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
 
 int Load_Download(const char *address) {
     HTInterrupted = 0;
+    HTSaveCancelled_reset();
     if (!address || !*address) {
         ERR_Report(ERR_NO_URL, nullptr, nullptr);
         return -1;
@@ -212,7 +279,7 @@ int Load_Download(const char *address) {
             HTDocument_setTarget(nullptr, nullptr, nullptr);
         }
     }
-    if (!loaded) ReportFailure(anchor);
+    if (!loaded && !HTSaveCancelled()) ReportFailure(anchor);
     HTInterrupted = 0;
     return loaded ? 0 : -1;
 }

@@ -29,6 +29,13 @@ enum {
 // case, and "/" appended to an "http://" address with no "/" after the host.
 void HTML_NormalizeAddress(char *address, size_t size);
 
+// The address a person meant by what they typed into the URL field or Open URL (size bytes of
+// room in out; the result is cut to fit): surrounding blanks dropped; "C:\dir\x.htm" and
+// "\\server\share\x.htm" become file: addresses; "example.org/x", "127.0.0.1:8080/x",
+// "localhost/x" and www. names get "http://"; anything else, an address with its scheme
+// included, stays as typed.
+void HTML_TypedAddress(const char *typed, char *out, size_t size);
+
 // Every ':' becomes '|' and every backslash '/', in place: a local path made fit for
 // "file:///" + path.
 void HTML_PathToAddress(char *path);
@@ -47,12 +54,14 @@ enum {
 // user interrupted, or one that began a document but did not complete it, counts as failed:
 // the half-built document leaves the cache, the window goes back to the document it showed
 // before, and error 13 "The attempt to load '%s' failed." is reported once with the document's
-// address (a password in it masked, as in the progress text). The builder's target and the
+// address (a password in it masked, as in the progress text), unless the load failed because
+// the user cancelled the save dialog, which ends it without a message. The builder's target and the
 // load context are cleared in every case. Returns LOAD_SHOWN, LOAD_ELSEWHERE or LOAD_FAILED
 // (also for a null window or anchor, unreported).
 int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags);
 
 // Loads address to disk through a request of its own with output format "www/unknown", which
 // sends any content to the save-to-disk converter; no window, history or cache changes. A null
-// or empty address reports error 15; a failed load reports error 13. Returns 0 or -1.
+// or empty address reports error 15; a failed load reports error 13, a cancelled save dialog
+// nothing. Returns 0 or -1.
 int Load_Download(const char *address);

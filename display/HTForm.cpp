@@ -1,9 +1,12 @@
 // HTForm.cpp — form fields: the builder's FORM, INPUT, SELECT and TEXTAREA operations, which
-// record every field in a FormControl, and the seam to the platform's control windows.
+// record every field in a FormControl, the seam to the platform's control windows, and what a
+// form does with its fields (encoding, reset, radio groups, Tab order, Enter).
 //
 // Everything that needs a real window goes through the forms group of the front-end table, so
-// without it the forms of a document are data only. Option labels and text-area text are
-// collected apart from the text runs and stored when their element ends.
+// without it the forms of a document are data only and every field counts with its initial
+// value. Option labels and text-area text are collected apart from the text runs and stored
+// when their element ends. A field's form is an element index of its own document: the
+// builder starts every document with no current form, so no field reaches another document.
 
 #include "HTForm.h"
 
@@ -11,9 +14,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "ByteBuffer.h"
+#include "ERR.h"
 #include "HTAccess.h"
 #include "HTDocBuilder.h"
+#include "HTDraw.h"
 #include "HTDocument.h"
 #include "HTString.h"
 
@@ -24,13 +32,14 @@ namespace {
 FormControl_Hooks g_hooks{};
 
 // A number of characters or rows from a page: deflt when it does not begin with a number;
-// capped, since the platform multiplies it by character sizes. *end: where the number ended.
+// kept within 1..FORM_SIZE_MAX, since the platform multiplies it by character sizes and a
+// control of no size could not be seen or clicked. *end: where the number ended.
 int32_t ParseSize(const char *text, int32_t deflt, const char **end = nullptr) {
     char *stop = nullptr;
     long v = text ? strtol(text, &stop, 10) : 0;
     if (end) *end = stop;
     if (!text || stop == text) return deflt;
-    return v < 0 ? 0 : v > FORM_SIZE_MAX ? FORM_SIZE_MAX : int32_t(v);
+    return v < 1 ? 1 : v > FORM_SIZE_MAX ? FORM_SIZE_MAX : int32_t(v);
 }
 
 // Makes a form field with its control record; its NAME is stored. Returns the index or -1.
@@ -225,9 +234,11 @@ void HTDocument_appendInput(HTDocHandle, int checked, int disabled, const char *
         }
         c->multi_line = c->rows > 1 ? 1 : 0;
         if (maxlength) {
+            // A limit of 0 would mean "no limit" to the platform's edit control, so a length
+            // below 1 counts as none given.
             char *stop = nullptr;
-            long v = strtol(maxlength, &stop, 10);
-            if (stop != maxlength) c->max_length = v < 0 ? 0 : v > INT32_MAX - 1 ? INT32_MAX - 1 : int32_t(v);
+            long long v = strtoll(maxlength, &stop, 10);
+            if (stop != maxlength && v >= 1) c->max_length = v > FORM_MAX_LENGTH_MAX ? FORM_MAX_LENGTH_MAX : int32_t(v);
         }
         if (!store(value ? value : "")) return;
         break;
@@ -351,4 +362,256 @@ void HTDocument_appendIndexPrompt(HTDocHandle h, const char *action) {
     HTDocument_appendInput(h, 0, 0, nullptr, nullptr, "isindex", nullptr, "text", nullptr, nullptr, nullptr, nullptr);
     HTDocument_endForm(h);
     HTDocument_appendRule(h);
+}
+
+// ---- What a form does with its fields ----
+
+namespace {
+
+bool IsField(int kind) {
+    return (kind >= ELEMENT_TEXT_FIELD && kind <= ELEMENT_TEXTAREA) || kind == ELEMENT_MULTI_LISTBOX ||
+           kind == ELEMENT_HIDDEN || kind == ELEMENT_IMAGE_BUTTON;
+}
+
+bool Valid(const HTDocument *d, int32_t i) { return d && d->elements && i >= 0 && i < d->count; }
+
+void *WindowOf(const HTElement &e) { return e.control ? e.control->window : nullptr; }
+
+std::string_view NameOf(const HTDocument *d, const FormControl *c) {
+    if (!c->has_name) return {};
+    return std::string_view(d->text + c->name_offset, c->name_length);
+}
+
+std::string_view ValueOf(const HTDocument *d, const FormControl *c) {
+    return std::string_view(d->text + c->value_offset, c->value_length);
+}
+
+std::string_view OptionValue(const HTDocument *d, const FormOption &o) {
+    return std::string_view(d->text + o.value_offset, o.value_length);
+}
+
+// The option a single-selection list starts with: the last one marked selected (the builder
+// marks the first when the page marked none), or -1 for a list without options.
+int32_t InitialItem(const FormControl *c) {
+    int32_t item = -1;
+    for (int32_t k = 0; k < c->option_count; ++k)
+        if (c->options[k].selected) item = k;
+    return item;
+}
+
+// Calls visit(i) for every field of form f, in list order, up to the form's end.
+template <typename Visit>
+void ForEachField(const HTDocument *d, int32_t f, Visit visit) {
+    for (int32_t i = d->elements[f].next; Valid(d, i); i = d->elements[i].next) {
+        const HTElement &e = d->elements[i];
+        if (e.kind == ELEMENT_FORM_END) return;
+        if (IsField(e.kind) && e.control && e.control->form == f) visit(i);
+    }
+}
+
+class PairWriter {
+  public:
+    explicit PairWriter(ByteBuffer *out) : out_(out) {}
+    bool ok() const { return ok_; }
+    bool wrote() const { return wrote_; }
+    void pair(std::string_view name, std::string_view suffix, std::string_view value) {
+        if (!ok_) return;
+        if (wrote_) put("&", 1, false);
+        put(name.data(), name.size(), true);
+        put(suffix.data(), suffix.size(), false);
+        put("=", 1, false);
+        put(value.data(), value.size(), true);
+        wrote_ = true;
+    }
+
+  private:
+    void put(const char *bytes, size_t n, bool encoded) {
+        if (!ok_ || n == 0) return;
+        int r = encoded ? ByteBuffer_putFormEncoded(out_, bytes, int32_t(n)) : ByteBuffer_write(out_, bytes, int32_t(n));
+        if (r != 0) ok_ = false;
+    }
+    ByteBuffer *out_;
+    bool ok_ = true;
+    bool wrote_ = false;
+};
+
+}  // namespace
+
+int32_t HTForm_formOf(const HTDocument *document, int32_t element) {
+    if (!Valid(document, element)) return -1;
+    const HTElement &e = document->elements[element];
+    if (e.kind == ELEMENT_FORM_BEGIN) return element;
+    int32_t f = e.control ? e.control->form : -1;
+    return Valid(document, f) && document->elements[f].kind == ELEMENT_FORM_BEGIN ? f : -1;
+}
+
+int32_t HTForm_elementOfWindow(const HTDocument *document, const void *control_window) {
+    if (!document || !control_window || document->count <= 0) return -1;
+    for (int32_t i = 0; Valid(document, i); i = document->elements[i].next)
+        if (WindowOf(document->elements[i]) == control_window) return i;
+    return -1;
+}
+
+int HTForm_encode(const HTDocument *d, int32_t element, const HTPoint *point, ByteBuffer *out) {
+    int32_t f = HTForm_formOf(d, element);
+    if (f < 0 || !out) return -1;
+    const FormControl_Hooks &hooks = FormControl_hooks();
+    PairWriter w(out);
+    ForEachField(d, f, [&](int32_t i) {
+        const HTElement &e = d->elements[i];
+        const FormControl *c = e.control;
+        void *window = c->window;
+        std::string_view name = NameOf(d, c);
+        switch (e.kind) {
+        case ELEMENT_TEXT_FIELD:
+        case ELEMENT_PASSWORD:
+        case ELEMENT_TEXTAREA:
+            if (window && hooks.getText) {
+                size_t n = 0;
+                char *text = hooks.getText(window, &n);
+                if (text) w.pair(name, {}, std::string_view(text, n));  // none: the field is left out
+                free(text);
+            } else {
+                w.pair(name, {}, ValueOf(d, c));
+            }
+            break;
+        case ELEMENT_CHECKBOX:
+        case ELEMENT_RADIO:
+            if (window && hooks.getCheck ? hooks.getCheck(window) : c->initial_check) w.pair(name, {}, ValueOf(d, c));
+            break;
+        case ELEMENT_DROPDOWN:
+        case ELEMENT_LISTBOX:
+        case ELEMENT_MULTI_LISTBOX: {
+            const bool multiple = e.kind == ELEMENT_MULTI_LISTBOX;
+            const int32_t initial = multiple ? -1 : InitialItem(c);
+            for (int32_t k = 0; k < c->option_count; ++k) {
+                bool selected = window && hooks.isSelected ? hooks.isSelected(window, e.kind, k) != 0
+                                : multiple                  ? c->options[k].selected != 0
+                                                            : k == initial;
+                if (!selected) continue;
+                w.pair(name, {}, OptionValue(d, c->options[k]));
+                if (!multiple) break;
+            }
+            break;
+        }
+        case ELEMENT_HIDDEN:
+            w.pair(name, {}, ValueOf(d, c));
+            break;
+        default:
+            break;  // buttons send nothing
+        }
+    });
+    const HTElement &clicked = d->elements[element];
+    if (point && clicked.kind == ELEMENT_IMAGE_BUTTON && clicked.control) {
+        int32_t x = 0, y = 0;
+        HTDocument_imagePoint(d, element, point->x, point->y, &x, &y);
+        std::string_view name = NameOf(d, clicked.control);
+        w.pair(name, name.empty() ? "x" : ".x", std::to_string(x));
+        w.pair(name, name.empty() ? "y" : ".y", std::to_string(y));
+    }
+    if (!w.ok()) {
+        ERR_OutOfMemory("HTForm", "HTDocument_submitForm");
+        return -1;
+    }
+    return 0;
+}
+
+void HTDocument_resetForm(Plan *window, int32_t element) {
+    HTDocument *d = window ? window->document : nullptr;
+    int32_t f = HTForm_formOf(d, element);
+    const FormControl_Hooks &hooks = FormControl_hooks();
+    if (f < 0) return;
+    ForEachField(d, f, [&](int32_t i) {
+        const HTElement &e = d->elements[i];
+        const FormControl *c = e.control;
+        void *w = c->window;
+        if (!w) return;
+        switch (e.kind) {
+        case ELEMENT_TEXT_FIELD:
+        case ELEMENT_PASSWORD:
+        case ELEMENT_TEXTAREA:
+            if (hooks.setText) hooks.setText(w, std::string(ValueOf(d, c)).c_str());
+            break;
+        case ELEMENT_CHECKBOX:
+        case ELEMENT_RADIO:
+            if (hooks.setCheck) hooks.setCheck(w, c->initial_check);
+            break;
+        case ELEMENT_DROPDOWN:
+        case ELEMENT_LISTBOX:
+            if (hooks.setSelected && InitialItem(c) >= 0) hooks.setSelected(w, e.kind, InitialItem(c), 1);
+            break;
+        case ELEMENT_MULTI_LISTBOX:
+            for (int32_t k = 0; hooks.setSelected && k < c->option_count; ++k)
+                hooks.setSelected(w, e.kind, k, c->options[k].selected);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void HTDocument_selectRadio(HTDocument *document, int32_t element) {
+    if (!Valid(document, element)) return;
+    const HTElement &clicked = document->elements[element];
+    const FormControl_Hooks &hooks = FormControl_hooks();
+    if (clicked.kind != ELEMENT_RADIO || !clicked.control || !hooks.setCheck) return;
+    const int32_t form = HTForm_formOf(document, element);
+    const std::string_view name = NameOf(document, clicked.control);
+    for (int32_t i = 0; Valid(document, i); i = document->elements[i].next) {
+        const HTElement &e = document->elements[i];
+        if (i == element || e.kind != ELEMENT_RADIO || !WindowOf(e)) continue;
+        if (HTForm_formOf(document, i) == form && NameOf(document, e.control) == name) hooks.setCheck(e.control->window, 0);
+    }
+    if (clicked.control->window) hooks.setCheck(clicked.control->window, 1);
+}
+
+int32_t HTForm_nextControl(const HTDocument *d, int32_t element, int backwards) {
+    if (!Valid(d, element)) return -1;
+    const int32_t f = HTForm_formOf(d, element);
+    const int32_t start = f >= 0 ? f : 0;  // a field outside any form: the document is its form
+    if (!backwards) {
+        for (int32_t i = d->elements[element].next; Valid(d, i); i = d->elements[i].next)
+            if (WindowOf(d->elements[i])) return i;
+        for (int32_t i = start; Valid(d, i); i = d->elements[i].next)
+            if (WindowOf(d->elements[i])) return i;
+        return -1;
+    }
+    int32_t before = -1, last = -1;
+    bool passed = false;
+    for (int32_t i = start; Valid(d, i); i = d->elements[i].next) {
+        const HTElement &e = d->elements[i];
+        if (i == element) passed = true;
+        if (f >= 0 && i != start && e.kind == ELEMENT_FORM_END) break;
+        if (!WindowOf(e)) continue;
+        if (!passed) before = i;
+        last = i;
+    }
+    return before >= 0 ? before : last;
+}
+
+int HTForm_enterAction(const HTDocument *d, int32_t element) {
+    if (!Valid(d, element) || !d->elements[element].control) return FORM_ENTER_NOTHING;
+    const HTElement &e = d->elements[element];
+    switch (e.kind) {
+    case ELEMENT_SUBMIT:
+    case ELEMENT_CHECKBOX:
+    case ELEMENT_RADIO:
+        return FORM_ENTER_SUBMIT;
+    case ELEMENT_RESET:
+        return FORM_ENTER_RESET;
+    case ELEMENT_TEXT_FIELD:
+    case ELEMENT_PASSWORD:
+        break;
+    default:
+        return FORM_ENTER_NOTHING;
+    }
+    if (e.control->multi_line) return FORM_ENTER_NOTHING;
+    const int32_t f = HTForm_formOf(d, element);
+    if (f < 0) return FORM_ENTER_NOTHING;
+    int fields = 0;
+    ForEachField(d, f, [&](int32_t i) {
+        if (WindowOf(d->elements[i]) || d->elements[i].kind == ELEMENT_IMAGE_BUTTON) ++fields;
+    });
+    if (fields != 1) return FORM_ENTER_NOTHING;
+    return NameOf(d, e.control) == "isindex" ? FORM_ENTER_INDEX : FORM_ENTER_SUBMIT;
 }

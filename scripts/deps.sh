@@ -12,8 +12,8 @@ packages=(
   wine wine64 fonts-wine xvfb xauth x11-utils x11-apps fonts-liberation imagemagick
   # tools the scripts use
   python3 python3-pil procps psmisc zip unzip netcat-openbsd curl
-  # the HTTP client's test servers
-  nginx tinyproxy
+  # the HTTP client's test servers (fcgiwrap runs the forms tests' CGI script behind nginx)
+  nginx tinyproxy fcgiwrap
   # servers the tests start
   python3-pyftpdlib
   # the FTP client's test servers

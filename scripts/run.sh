@@ -14,6 +14,14 @@ cd "$root"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target dist pxshow -j "$(nproc)" >/dev/null
 build=$root/build/win64
+# A Linux path to a file is given to the browser as Wine sees it (drive Z: is the root), so that
+# `run.sh /abs/path/page.html` opens that file rather than a name relative to the program.
+args=()
+for a in "$@"; do
+  if [[ $a == /* ]] && [ -e "$a" ]; then a="Z:${a//\//\\}"; fi
+  args+=("$a")
+done
+set -- ${args[@]+"${args[@]}"}
 if [ -n "${DISPLAY:-}" ]; then export VORLAN_USE_DISPLAY=1; fi
 "$root/scripts/wine-session" start "$build" >/dev/null
 trap '"$root/scripts/wine-session" stop "$build" >/dev/null 2>&1 || true' EXIT

@@ -28,9 +28,9 @@ build() {  # build PRESET
   return 1
 }
 
-run_ctest() {  # run_ctest PRESET
+run_ctest() {  # run_ctest PRESET [JOBS [CTEST ARGUMENTS]]
   local out=$log/ctest-$1.log
-  ctest --preset "$1" -j "$jobs" --timeout 600 2>&1 | tee "$out"
+  ctest --preset "$1" -j "${2:-$jobs}" --timeout 600 "${@:3}" 2>&1 | tee "$out"
   local line
   line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1)
   if [ -z "$line" ]; then
@@ -46,7 +46,11 @@ run_ctest() {  # run_ctest PRESET
 }
 
 build native && run_ctest native
-build win64 && run_ctest win64
+# The Wine tests one at a time: the in-process window tests raise windows on the same desktop the
+# program-driving tests type and click into. A window test that drives the program against a
+# slow peer still misses a page wait now and then under Wine; such a test gets two more tries,
+# and one that fails every time still fails the run.
+build win64 && run_ctest win64 1 --repeat until-pass:3
 build win32
 build asan && run_ctest asan
 

@@ -182,6 +182,7 @@ int App_TranslateMessage(MSG *msg) {
 int App_RunMainLoop(void) {
     MSG msg{};
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        HTML_RouteWheel(&msg);
         if (!App_TranslateMessage(&msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);

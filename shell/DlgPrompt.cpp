@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "App.h"
+#include "DlgFields.h"
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTBounded.h"
@@ -54,8 +55,7 @@ INT_PTR CALLBACK PromptProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: {
         auto *state = reinterpret_cast<PromptState *>(GetWindowLongPtrA(dlg, DWLP_USER));
         if (LOWORD(wp) == IDOK && state) {
-            GetDlgItemTextA(dlg, IDC_PROMPT_EDIT, state->out, static_cast<int>(state->size));
-            state->out[state->size - 1] = '\0';
+            DlgFields_Get(dlg, IDC_PROMPT_EDIT, state->out, state->size);
             EndDialog(dlg, IDOK);
             return TRUE;
         }

@@ -8,12 +8,15 @@
 
 #include "App.h"
 #include "BHBar.h"
+#include "DlgAbout.h"
+#include "DlgOpenLocal.h"
 #include "DlgPrompt.h"
 #include "ERR.h"
 #include "HTBounded.h"
 #include "HTMLWin.h"
 #include "HotListDialog.h"
 #include "ImageCacheWin.h"
+#include "Load.h"
 #include "PageSetup.h"
 #include "Prefs.h"
 #include "PrefsDialog.h"
@@ -56,7 +59,9 @@ void OpenUrl(HWND frame, int) {
     HTBoundedCopy(address, sizeof address, URLBar_LastTyped());
     if (DlgPrompt_RunDialog(frame, "Open URL", "Enter URL", address, address, sizeof address) != 0) return;
     HTBoundedCopy(URLBar_LastTyped(), URLBAR_ADDRESS_SIZE, address);
-    HTML_OpenAddress(address);
+    char meant[URLBAR_ADDRESS_SIZE];
+    HTML_TypedAddress(address, meant, sizeof meant);
+    HTML_OpenAddress(meant);
 }
 
 void CloseActive(HWND, int) {
@@ -64,6 +69,8 @@ void CloseActive(HWND, int) {
     if (child) SendMessageA(child, WM_CLOSE, 0, 0);
 }
 
+void OpenLocal(HWND frame, int) { DlgOpenLocal_Run(frame); }
+void About(HWND frame, int) { DlgAbout_Run(frame); }
 void CloseAll(HWND, int) { Plan_closeAll(); }
 void Exit(HWND frame, int) { SendMessageA(frame, WM_CLOSE, 0, 0); }
 void ForwardWhenActive(HWND, int command) { ForwardIfActive(command); }
@@ -104,12 +111,11 @@ struct Entry {
     void (*handler)(HWND frame, int command);
 };
 
-// Commands 1..30. The empty entries wait for their modules: Open Local and About (their
-// dialogs).
+// Commands 1..30; every entry is filled.
 const Entry kCommands[CMD_LAST] = {
     {HANDLER, NewWindow},          // 1 New Window
     {HANDLER, OpenUrl},            // 2 Open URL
-    {EMPTY, nullptr},              // 3 Open Local
+    {HANDLER, OpenLocal},          // 3 Open Local
     {FORWARD, nullptr},            // 4 View Source
     {FORWARD, nullptr},            // 5 Save As
     {HANDLER, CloseActive},        // 6 Close
@@ -133,14 +139,15 @@ const Entry kCommands[CMD_LAST] = {
     {HANDLER, Cascade},            // 24 Cascade
     {HANDLER, ArrangeIcons},       // 25 Arrange Icons
     {HANDLER, HelpPage},           // 26 Help Page
-    {EMPTY, nullptr},              // 27 About
+    {HANDLER, About},              // 27 About
     {FORWARD, nullptr},            // 28 Reload
     {FORWARD, nullptr},            // 29 Load Missing Images
     {FORWARD, nullptr},            // 30 Find Again
 };
 
-// Grayed while no document window is active.
-const int kNeedDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7};
+// Grayed while no document window is active (Cut, Paste and Clear too: without a window there
+// is no field to edit).
+const int kNeedDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7, 12, 14, 15};
 
 bool NeedsDocument(int command) {
     for (int c : kNeedDocument)
@@ -325,11 +332,19 @@ HWND CC_CommandWindow(void) { return g_commandWindow; }
 void CC_SetCommandWindow(HWND window) { g_commandWindow = window ? window : g_frame; }
 
 void CC_OnCommand(HWND frame, int command, HWND control, UINT notification) {
+    if (command == IDB_LOGO_FIRST) {
+        // A click on the logo while nothing loads opens the start page.
+        if (!WAIT_IsBusy()) HTML_OpenHome();
+        return;
+    }
     if (command < CMD_FIRST || command > CMD_LAST) {
         DefFrameProcA(frame, g_client, WM_COMMAND, MAKEWPARAM(command, notification),
                       reinterpret_cast<LPARAM>(control));
         return;
     }
+    // While a load or a layout runs only the closes are carried out (they wait for the work to
+    // stop); any other command would start inside the running one.
+    if (WAIT_IsBusy() && command != CMD_CLOSE && command != CMD_CLOSE_ALL && command != CMD_EXIT) return;
     const Entry &entry = kCommands[command - 1];
     switch (entry.kind) {
     case HANDLER:

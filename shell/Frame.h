@@ -3,8 +3,8 @@
 // Exports Frame_ and CC_ (the frame's commands).
 //
 // Menu commands 1..30 run through one table: a handler of the frame, "forward" to the active
-// document window (WM_COMMAND with the command, handled there), or empty, which grays the item
-// and reports "Feature not implemented" if the command still arrives. The command window is
+// document window (WM_COMMAND with the command, handled there), or empty (no command is today),
+// which grays the item and reports "Feature not implemented" if the command still arrives. The command window is
 // the window whose menu state is in force: the active document window, else the frame.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "App.h"
 #include "DlgPrompt.h"
 #include "ERRWin.h"
+#include "FormsWin.h"
 #include "HTMLWin.h"
 #include "ImageCacheWin.h"
 #include "LayoutWin.h"
@@ -36,6 +37,7 @@ FrontEnd FrontEndWin_Table(HINSTANCE resources) {
     table.window = HTMLWin_WindowHooks();
     table.fonts = LayoutWin_FontHooks();
     table.images = ImageCacheWin_Hooks();
+    table.forms = FormsWin_Hooks();
     table.history = HTMLWin_HistoryHooks();
     table.files.temp_file = RememberTempFile;
     table.printing = WAITWin_PrintHooks();

@@ -17,7 +17,12 @@
 #include "App.h"
 #include "BHBar.h"
 #include "ByteBuffer.h"
+#include "DocCommands.h"
 #include "ERR.h"
+#include "Find.h"
+#include "FindDialog.h"
+#include "FormSubmit.h"
+#include "FormsWin.h"
 #include "Frame.h"
 #include "HTAccess.h"
 #include "HTBounded.h"
@@ -59,8 +64,14 @@ void ShowStatus(const char *text) { BHBar_SetText(text); }
 
 // ---- What navigation and layout need of a window. ----
 
+// The Windows menu lists the windows by their titles; the MDI client takes a new title into
+// its list only when asked to.
 void SetTitle(Plan *window, const char *title) {
-    if (HWND hwnd = WindowOf(window)) SetWindowTextA(hwnd, title);
+    HWND hwnd = WindowOf(window);
+    if (!hwnd) return;
+    SetWindowTextA(hwnd, title);
+    if (HWND client = CC_MDIClient()) SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+    if (HWND frame = Shell_FrameWindow()) DrawMenuBar(frame);
 }
 
 void InvalidateWindow(Plan *window) {
@@ -112,6 +123,37 @@ void OnScroll(Plan *plan, bool vertical, int code, int thumb) {
 
 // ---- The mouse. ----
 
+// Scrolls by whole notches of the wheel, each the system's number of lines (three unless set
+// otherwise) of the page's normal text, as text editors do; a part notch waits for the rest.
+void OnWheel(Plan *plan, int delta) {
+    static Plan *wheeled = nullptr;
+    static int rest = 0;
+    if (wheeled != plan) rest = 0;
+    wheeled = plan;
+    HTDocument *d = plan->document;
+    if (!d || d->vscroll_range <= 0) return;
+    rest += delta;
+    int notches = rest / WHEEL_DELTA;
+    rest -= notches * WHEEL_DELTA;
+    if (notches == 0) return;
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    int64_t step;
+    if (lines == WHEEL_PAGESCROLL) {
+        RECT client;
+        GetClientRect(WindowOf(plan), &client);
+        int32_t h = client.bottom - client.top + 1;
+        step = h - h / 8;
+    } else {
+        const FontVariant *normal = d->style_sheet ? StyleSheet_getFont(d->style_sheet, STYLE_NORMAL, 0) : nullptr;
+        int32_t line = normal ? normal->metrics.height + normal->metrics.external_leading : 16;
+        step = int64_t(lines) * (line > 0 ? line : 16);
+    }
+    int64_t target = int64_t(plan->scroll_y) - int64_t(notches) * step;
+    target = std::max<int64_t>(0, std::min<int64_t>(d->vscroll_range, target));
+    ScrollBy(plan, true, static_cast<int32_t>(target));
+}
+
 // A client point in document coordinates.
 POINT DocumentPoint(const Plan *plan, LPARAM lp) {
     POINT p = {static_cast<short>(LOWORD(lp)) + plan->scroll_x, static_cast<short>(HIWORD(lp)) + plan->scroll_y};
@@ -159,8 +201,8 @@ void OnLeftButtonUp(Plan *plan, LPARAM lp) {
     if (i < 0) return;
     const HTElement &e = d->elements[i];
     if (e.kind == ELEMENT_IMAGE_BUTTON) {
-        // Submitting a form belongs to the forms code, which is not part of the program yet.
-        ERR_Internal(0, 65280, "HTML_OnLButtonUp", static_cast<unsigned>(e.kind));
+        const HTPoint point = {static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)};
+        HTDocument_submitForm(plan, i, &point);
         return;
     }
     std::string href = HrefOf(d, i);
@@ -318,6 +360,13 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (plan) HTML_OnCommand(plan, LOWORD(wp), reinterpret_cast<HWND>(lp), HIWORD(wp));
         return 0;
+    case WM_CTLCOLORSTATIC: {
+        // Check boxes and radio buttons of forms stand on the page's own background.
+        const bool grey = gPrefs.greyBackground;
+        SetBkColor(reinterpret_cast<HDC>(wp), grey ? RGB(192, 192, 192) : GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(grey ? static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH))
+                                              : GetSysColorBrush(COLOR_WINDOW));
+    }
     case WM_VSCROLL:
     case WM_HSCROLL:
         if (plan) {
@@ -340,6 +389,9 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_MOUSEMOVE:
         if (plan) OnMouseMove(plan, lp);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (plan) OnWheel(plan, GET_WHEEL_DELTA_WPARAM(wp));
         return 0;
     case WM_LBUTTONDOWN:
         return 0;
@@ -437,16 +489,45 @@ void HTML_WindowLayoutRect(Plan *window, HTRect *rect) {
     if (!rect) return;
     *rect = HTRect{0, 0, 0, 0};
     RECT r;
-    if (HWND hwnd = WindowOf(window); hwnd && GetWindowRect(hwnd, &r))
-        *rect = HTRect{0, 0, (r.right - r.left) - 20, r.bottom - r.top};
+    if (HWND hwnd = WindowOf(window); hwnd && GetClientRect(hwnd, &r)) {
+        // Room for the vertical scroll bar is kept whether it shows or not, so that a page
+        // never runs under it and showing it never changes the width pages are laid out to.
+        int32_t width = r.right - r.left;
+        if (!(GetWindowLongA(hwnd, GWL_STYLE) & WS_VSCROLL)) width -= GetSystemMetrics(SM_CXVSCROLL);
+        *rect = HTRect{0, 0, width > 0 ? width : 0, r.bottom - r.top};
+    }
+}
+
+void HTML_RouteWheel(MSG *msg) {
+    if (!msg || msg->message != WM_MOUSEWHEEL) return;
+    POINT at = {static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))};
+    for (HWND w = WindowFromPoint(at); w; w = GetParent(w))
+        if (HTML_PlanOf(w)) {
+            msg->hwnd = w;
+            return;
+        }
+}
+
+std::string HTML_StartTarget(const char *address) {
+    bool local = !address || strchr(address, '\\') || !strchr(address, ':') || Readable(address);
+    std::string name = address ? address : gApp.startAddress;
+    if (!local) return name;
+    if (name.find('\\') != std::string::npos) return FileAddress(name);
+    return FileAddress(std::string(gApp.programDirectory) + "\\") + name;
+}
+
+int32_t HTML_OpenHome(void) {
+    const char *home = gPrefs.homePage[0] ? gPrefs.homePage : PREFS_DEFAULT_HOME_PAGE;
+    std::string target = HTML_StartTarget(home);
+    if (Plan *active = Panel_ActiveDocument()) return HTML_LoadAddress(active, target.c_str(), 1, 0, 0, 0);
+    return HTML_OpenNewWindow(home);
 }
 
 int32_t HTML_OpenNewWindow(const char *address) {
     HWND client = CC_MDIClient();
     // A null argument is the start address, always a local name; otherwise an address unless
     // it looks like a local file name or names a file that exists.
-    bool local = !address || strchr(address, '\\') || !strchr(address, ':') || Readable(address);
-    std::string name = address ? address : gApp.startAddress;
+    std::string target = HTML_StartTarget(address);
 
     Plan *plan = Plan_new(PLAN_KIND_HTML);
     if (!plan) return -1;
@@ -481,15 +562,14 @@ int32_t HTML_OpenNewWindow(const char *address) {
     if (Panel_ActiveDocument() != plan) Panel_Select(PANEL_URL, plan, 1);
     SetFocus(hwnd);
 
-    std::string target;
-    if (!local)
-        target = name;
-    else if (name.find('\\') != std::string::npos)
-        target = FileAddress(name);
-    else
-        target = FileAddress(std::string(gApp.programDirectory) + "\\") + name;
     int result = HTML_LoadAddress(plan, target.c_str(), 1, 0, 0, 0);
-    if (result < 0 && IsWindow(hwnd) && HTML_PlanOf(hwnd) == plan) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    if (result < 0 && IsWindow(hwnd) && HTML_PlanOf(hwnd) == plan) {
+        SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        // The window was painted maximized over the frame's workspace and menu bar: nothing of
+        // it may stay there.
+        if (client) RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+        if (HWND frame = Shell_FrameWindow()) DrawMenuBar(frame);
+    }
     return result;
 }
 
@@ -572,8 +652,6 @@ void HTML_ScrollIntoView(Plan *window, int32_t element) {
 }
 
 void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) {
-    (void)control;
-    (void)notification;
     HWND hwnd = WindowOf(window);
     HWND focus = nullptr;
     bool toolbar = FocusInToolbar(&focus);
@@ -601,6 +679,18 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
     case CMD_RELOAD:
         Navigate_Reload(window);
         return;
+    case CMD_VIEW_SOURCE:
+        HTML_ViewSource(window);
+        return;
+    case CMD_SAVE_AS:
+        HTML_SaveAs(window);
+        return;
+    case CMD_FIND:
+        Find_RunDialog(window);
+        return;
+    case CMD_FIND_AGAIN:
+        if (window->document) Find_Again(window);
+        return;
     case CMD_LOAD_MISSING_IMAGES:
         if (HTDocument_loadImages(window, 0)) {
             InvalidateWindow(window);
@@ -615,10 +705,11 @@ void HTML_OnCommand(Plan *window, int command, HWND control, UINT notification) 
         if (window->document) Print_RunJob(window);
         return;
     }
-    // Control identifiers from 8192 on belong to the form controls, which the program does not
-    // make yet; nothing sends them.
-    if (command >= 8192) return;
-    // View Source, Save As, Find and Find Again wait for their modules.
+    // Control identifiers from 8192 on belong to the form controls.
+    if (command >= 8192) {
+        FormsWin_OnCommand(window, control, notification);
+        return;
+    }
     NotBuilt("HTML_OnCommand", static_cast<unsigned>(command));
 }
 
@@ -640,6 +731,5 @@ void HTML_OnInitMenu(Plan *window, HMENU menu) {
     enable(CMD_SAVE_AS, d && window->document->source && ByteBuffer_length(window->document->source) > 0);
     for (int command : {CMD_PRINT, CMD_VIEW_SOURCE, CMD_ADD_TO_HOTLIST, CMD_CLOSE, CMD_CLOSE_ALL})
         enable(command, true);
-    // Find Again needs a last search text, and there is no Find yet.
-    enable(CMD_FIND_AGAIN, false);
+    enable(CMD_FIND_AGAIN, d && Find_SearchText()[0] != '\0');
 }

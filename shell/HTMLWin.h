@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "DocWindow.h"
 #include "HTDraw.h"
@@ -65,8 +66,22 @@ Plan *HTML_WindowList(void);
 // The record of a document window, or null (another window, or one whose record is gone).
 Plan *HTML_PlanOf(HWND window);
 
-// The layout rectangle of a document window: (0, 0, outer width - 20, outer height).
+// The layout rectangle of a document window: (0, 0, client width less the vertical scroll
+// bar's room, client height).
 void HTML_WindowLayoutRect(Plan *window, HTRect *rect);
+
+// Sends a mouse-wheel message to the document window under the mouse pointer (as the wheel
+// scrolls what it points at), when there is one; other messages are left alone.
+void HTML_RouteWheel(MSG *msg);
+
+// The address of a name given as a start address or a new window's address (null: the start
+// address): an address as it is, a local name as a file: address, relative to the program
+// directory unless it holds a backslash.
+std::string HTML_StartTarget(const char *address);
+
+// Loads the home page (the "Home Page" setting, or the bundled start page) into the active document window, or into a new one when there is
+// none. Returns the load's result.
+int32_t HTML_OpenHome(void);
 
 // Scrolls the window vertically so the element's box is wholly visible, with 2 pixels to spare.
 void HTML_ScrollIntoView(Plan *window, int32_t element);

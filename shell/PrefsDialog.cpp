@@ -8,6 +8,7 @@
 
 #include "App.h"
 #include "BHBar.h"
+#include "DlgFields.h"
 #include "ERR.h"
 #include "HTBounded.h"
 #include "HTMLWin.h"
@@ -60,8 +61,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
         CheckDlgButton(dialog, IDC_PREF_LOAD_IMAGES, work->displayInlineImages ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(dialog, IDC_PREF_UNDERLINE,
                        (work->flags & PREFS_ANCHOR_UNDERLINE) ? BST_CHECKED : BST_UNCHECKED);
-        SendDlgItemMessageA(dialog, IDC_PREF_PROXY, EM_LIMITTEXT, PREFS_ADDRESS_SIZE - 1, 0);
-        SetDlgItemTextA(dialog, IDC_PREF_PROXY, work->proxyServer);
+        DlgFields_SetEdit(dialog, IDC_PREF_PROXY, work->proxyServer, sizeof work->proxyServer);
         FillStyleSheets(GetDlgItem(dialog, IDC_PREF_STYLE_SHEET), work->defaultStyleSheet);
         return TRUE;
     }
@@ -72,7 +72,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
             work->displayInlineImages = IsDlgButtonChecked(dialog, IDC_PREF_LOAD_IMAGES) == BST_CHECKED;
             if (IsDlgButtonChecked(dialog, IDC_PREF_UNDERLINE) == BST_CHECKED) work->flags |= PREFS_ANCHOR_UNDERLINE;
             else work->flags &= static_cast<unsigned char>(~PREFS_ANCHOR_UNDERLINE);
-            GetDlgItemTextA(dialog, IDC_PREF_PROXY, work->proxyServer, sizeof work->proxyServer);
+            DlgFields_Get(dialog, IDC_PREF_PROXY, work->proxyServer, sizeof work->proxyServer);
             EndDialog(dialog, 1);
             return TRUE;
         }

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum { kPathSize = 260 };
+enum { kPathSize = SAVE_PATH_SIZE };
 
 char g_lastFolder[kPathSize] = "";  // the folder of the last file chosen; "" until then
 DWORD g_lastFilter = 1;
@@ -28,6 +28,7 @@ const char *FilterOf(int kind) {
     switch (kind) {
     case SAVE_FILTER_ALL_FILES: return "All Files (*.*)\0*.*\0";
     case SAVE_FILTER_HTML_TEXT: return "HTML (*.htm)\0*.htm\0Plain Text (*.txt)\0*.txt\0";
+    case SAVE_FILTER_TEXT_FILE: return "Text File (*.txt)\0*.txt\0";
     default: return "HTML files (*.htm)\0*.htm\0";
     }
 }

@@ -8,12 +8,15 @@
 
 // Filter kinds of ChooseSaveFile.
 enum {
-    SAVE_FILTER_HTML_FILES = 1,  // "HTML files (*.htm)" (every kind but 2 and 3)
+    SAVE_FILTER_HTML_FILES = 1,  // "HTML files (*.htm)" (every kind but 2 to 4)
     SAVE_FILTER_ALL_FILES = 2,   // "All Files (*.*)"
     SAVE_FILTER_HTML_TEXT = 3,   // "HTML (*.htm)" and "Plain Text (*.txt)"
+    SAVE_FILTER_TEXT_FILE = 4,   // "Text File (*.txt)"
 };
 
-// Runs the system's save-file dialog over owner with title. path (260 bytes) holds the proposed
+enum { SAVE_PATH_SIZE = 260 };  // the path ChooseSaveFile fills, terminator included
+
+// Runs the system's save-file dialog over owner with title. path (SAVE_PATH_SIZE bytes) holds the proposed
 // file name, "" for none, and receives the full path chosen. A new name may be typed; its
 // folder must exist, and choosing a file that exists asks before it is replaced. The dialog
 // opens in the folder of the last file chosen (at first the program's folder) with the filter

@@ -17,6 +17,7 @@
 #include "HTList.h"
 #include "HTMLWin.h"
 #include "HTParse.h"
+#include "Load.h"
 #include "ShellWindows.h"
 #include "UserMessages.h"
 #include "WindowClass.h"
@@ -82,8 +83,23 @@ LRESULT CALLBACK GenericProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 bool IsFieldKey(WPARAM key) { return key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE; }
 
+bool g_clickedIn = false;  // the button went down in the field while it did not have the focus
+
 LRESULT CALLBACK FieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case WM_LBUTTONDOWN:
+        g_clickedIn = GetFocus() != hwnd;
+        break;
+    case WM_LBUTTONUP: {
+        // A click into the field selects the whole address, as address fields do, unless the
+        // mouse was dragged over part of it.
+        LRESULT r = CallWindowProcA(g_fieldProc, hwnd, msg, wp, lp);
+        DWORD from = 0, to = 0;
+        SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        if (g_clickedIn && from == to) SendMessageA(hwnd, EM_SETSEL, 0, -1);
+        g_clickedIn = false;
+        return r;
+    }
     case WM_SETFOCUS:
         SendMessageA(g_toolbar, UM_FIELDSETFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
         break;
@@ -94,10 +110,13 @@ LRESULT CALLBACK FieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (wp == VK_TAB) return SendMessageA(g_toolbar, UM_FIELDTAB, reinterpret_cast<WPARAM>(hwnd), 0), 0;
         if (wp == VK_RETURN) return SendMessageA(g_toolbar, UM_FIELDENTER, reinterpret_cast<WPARAM>(hwnd), 0), 0;
         if (wp == VK_ESCAPE) return SendMessageA(g_toolbar, UM_FIELDESCAPE, reinterpret_cast<WPARAM>(hwnd), 0), 0;
+        if (wp == 'A' && GetKeyState(VK_CONTROL) < 0) return SendMessageA(hwnd, EM_SETSEL, 0, -1), 0;
         break;
     case WM_KEYUP:
-    case WM_CHAR:
         if (IsFieldKey(wp)) return 0;
+        break;
+    case WM_CHAR:
+        if (IsFieldKey(wp) || wp == 1) return 0;  // 1: the character of Ctrl+A
         break;
     }
     return CallWindowProcA(g_fieldProc, hwnd, msg, wp, lp);
@@ -127,9 +146,11 @@ void Go() {
     if (!g_fieldEnabled || !g_modified) return;
     GetWindowTextA(g_field, g_lastTyped, sizeof g_lastTyped);
     g_lastTyped[sizeof g_lastTyped - 1] = '\0';
-    if (GetKeyState(VK_SHIFT) < 0) HTML_OpenNewWindow(g_lastTyped);
-    else if (GetKeyState(VK_CONTROL) < 0) HTML_DownloadAddress(g_lastTyped);
-    else HTML_LoadAddress(g_active, g_lastTyped, 1, 0, 0, 0);
+    char address[URLBAR_ADDRESS_SIZE];
+    HTML_TypedAddress(g_lastTyped, address, sizeof address);
+    if (GetKeyState(VK_SHIFT) < 0) HTML_OpenNewWindow(address);
+    else if (GetKeyState(VK_CONTROL) < 0) HTML_DownloadAddress(address);
+    else HTML_LoadAddress(g_active, address, 1, 0, 0, 0);
 }
 
 void PlaceParts(HWND panel) {

@@ -2,9 +2,14 @@
 //
 // While busy, windows must go on painting, ticking and being sized, but no input may start a
 // command inside the running one; so keyboard, mouse and pen messages are thrown away here
-// rather than queued, and only Esc or a right click gets through, as a cancel.
+// rather than queued, and only Esc or a right click gets through, as a cancel. The ways a
+// person closes a window are the exception: the close box, the menus (where only the close
+// commands are carried out while busy), Alt+F4 and Ctrl+F4 reach the windows, and the close
+// they ask for stops the work and waits for it to return.
 #include "WAITWin.h"
 
+#include "Frame.h"
+#include "HTMLWin.h"
 #include "ShellWindows.h"
 #include "UserMessages.h"
 #include "WAIT.h"
@@ -56,6 +61,23 @@ bool IsCancelGesture(const MSG &msg) {
     return msg.message == WM_RBUTTONDOWN || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE);
 }
 
+// Input that may close a window: a click on a close box, a menu bar or a system-menu box,
+// Alt+F4, the keys that open the menu bar, and Ctrl+F4.
+bool IsCloseGesture(const MSG &msg) {
+    switch (msg.message) {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        return msg.wParam == HTCLOSE || msg.wParam == HTMENU || msg.wParam == HTSYSMENU;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        // Alt+F4, and Alt or F10 alone, which open the menu bar (the menus run on their own).
+        return msg.wParam == VK_F4 || msg.wParam == VK_MENU || msg.wParam == VK_F10;
+    case WM_KEYDOWN:
+        return msg.wParam == VK_F4 && GetKeyState(VK_CONTROL) < 0;
+    }
+    return false;
+}
+
 bool IsUserInput(UINT message) {
     return (message >= 0x0100 && message <= 0x0108)     // keyboard
            || (message >= 0x0200 && message <= 0x0209)  // client-area mouse
@@ -99,7 +121,17 @@ int WAITWin_Pump(void) {
             return 0;
         }
         if (WAIT_Top()->cancellable && IsCancelGesture(msg)) return 1;
+        if (IsCloseGesture(msg)) {
+            HWND client = CC_MDIClient();
+            if (!(client && TranslateMDISysAccel(client, &msg))) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (g_cancelRequested && WAIT_Top()->cancellable) break;
+            continue;
+        }
         if (IsUserInput(msg.message)) continue;
+        HTML_RouteWheel(&msg);
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
         if (g_cancelRequested && WAIT_Top()->cancellable) break;

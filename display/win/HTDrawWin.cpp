@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "DocWindow.h"
 #include "HTDraw.h"
@@ -81,12 +82,29 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
     LineTo(dc, x2, y2);
 }
 
+// Puts every character of a run where measuring put it. GDI under Wine draws some fonts a
+// little wider than it measures them, and over a long run the difference would carry the text
+// into the next run (a bold word drawn over the end of the plain text before it); placed by
+// the measured extents, a run ends exactly where its box does.
+void DrawMeasured(HDC dc, int x, int y, const char *text, int length) {
+    if (length <= 0) return;
+    std::vector<INT> ends(static_cast<size_t>(length));
+    SIZE size;
+    if (!GetTextExtentExPointA(dc, text, length, INT_MAX, nullptr, ends.data(), &size)) {
+        TextOutA(dc, x, y, text, length);
+        return;
+    }
+    std::vector<INT> advances(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) advances[size_t(i)] = ends[size_t(i)] - (i > 0 ? ends[size_t(i) - 1] : 0);
+    ExtTextOutA(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), advances.data());
+}
+
 void DrawRun(const Painter &p, const HTElement &e, const HTPaintItem &item) {
     const RECT box = p.Box(e);
     const char *text = p.doc->text + e.text_offset;
     const int length = e.text_length;
     if (e.in_anchor) SetTextColor(p.dc, p.LinkColour(e));
-    TextOutA(p.dc, box.left, box.top, text, length);
+    DrawMeasured(p.dc, box.left, box.top, text, length);
     if (item.selection == HTDRAW_SELECTION_WHOLE) {
         InvertRect(p.dc, &box);
     } else if (item.selection == HTDRAW_SELECTION_PART) {

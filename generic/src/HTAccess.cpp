@@ -35,6 +35,8 @@ int HTUsingProxy = 0;
 
 namespace {
 
+char g_reason[96];  // why the last load failed; see HTLoad_reason
+
 HTList *g_protocols = nullptr;
 HTLoadContext *g_context = nullptr;
 
@@ -323,11 +325,13 @@ int HTLoad(HTRequest *request) {
         }
     }
     free(access);
+    HTLoad_setReason("unsupported scheme");
     return HT_NO_ACCESS;
 }
 
 int HTAccess(HTRequest *request) {
     if (!request || !request->anchor) return 0;
+    g_reason[0] = '\0';
     char *address = HTAnchor_address(request->anchor);
     // A redirected load is a GET without a body; the caller's request gets its method back.
     const int method = request->method;
@@ -383,6 +387,19 @@ int HTLoadAnchor(HTDocAnchor *anchor, HTRequest *request) {
 }
 
 int HTLoadError(HTRequest *request, int number, const char *message) {
+    if (message && *message) {
+        // A server's status line says it best without its protocol version ("404 Not Found").
+        const char *said = message;
+        if (strncmp(said, "HTTP/", 5) == 0 && strchr(said, ' ')) said = strchr(said, ' ') + 1;
+        char reason[sizeof g_reason];
+        HTBoundedCopy(reason, sizeof reason, said);
+        size_t n = strlen(reason);
+        while (n > 0 && (reason[n - 1] == '\r' || reason[n - 1] == '\n' || reason[n - 1] == ' ' || reason[n - 1] == '.'))
+            reason[--n] = '\0';
+        if (said == message && reason[0] >= 'A' && reason[0] <= 'Z' && !(reason[1] >= 'A' && reason[1] <= 'Z'))
+            reason[0] = char(reason[0] - 'A' + 'a');
+        HTLoad_setReason(reason);
+    }
     if (request && request->output_stream) {
         HTSink *stream = request->output_stream;
         // The stream is ended here once; the request must not hand it to anyone afterwards.
@@ -408,6 +425,12 @@ void HTStopLargeDocument(void) {
                     int(HTDocumentSizeLimit() >> 20));
     HTAlert(text);
     HTInterrupted = 1;
+}
+
+const char *HTLoad_reason() { return g_reason; }
+
+void HTLoad_setReason(const char *reason) {
+    if (!g_reason[0] && reason) HTBoundedCopy(g_reason, sizeof g_reason, reason);
 }
 
 void HTLoadContext_set(HTLoadContext *context) { g_context = context; }
@@ -444,10 +467,19 @@ void HTPromptUsernameAndPassword(const char *message, char **username, char **pa
     *password = user ? HTPromptPassword("Password: ") : nullptr;
 }
 
+static int g_saveCancelled = 0;  // see HTSaveCancelled
+
 int HTChooseSaveFile(const char *default_name, const char *title, char *path, size_t size) {
     if (!path || size == 0) return 0;
     path[0] = '\0';
     int chosen = g_ui.choose_save_file(default_name ? default_name : "", title ? title : "", path, size);
     if (chosen) path[size - 1] = '\0';
-    return chosen && path[0] ? 1 : 0;
+    if (!chosen || !path[0]) {
+        g_saveCancelled = 1;
+        return 0;
+    }
+    return 1;
 }
+
+int HTSaveCancelled(void) { return g_saveCancelled; }
+void HTSaveCancelled_reset(void) { g_saveCancelled = 0; }

@@ -77,6 +77,13 @@ int HTAccess(HTRequest *request);                              // 1 success, 0 f
 int HTLoad(HTRequest *request);                                // 0 or HT_NO_ACCESS
 int HTLoadError(HTRequest *request, int number, const char *message);  // returns -number
 
+// Why the last load failed, in words a person understands ("404 Not Found", "connection
+// refused", "host not found"), or "" when nothing said why (a cancel says nothing). HTAccess
+// forgets it when a load begins; the first reason given during a load is the one kept, since
+// later failures are its consequences.
+const char *HTLoad_reason();
+void HTLoad_setReason(const char *reason);
+
 // The most redirections one load follows; the next one fails the load.
 enum { HT_MAX_REDIRECTIONS = 10 };
 
@@ -130,3 +137,7 @@ char *HTPrompt(const char *message, const char *deflt);
 char *HTPromptPassword(const char *message);
 void HTPromptUsernameAndPassword(const char *message, char **username, char **password);
 int HTChooseSaveFile(const char *default_name, const char *title, char *path, size_t size);
+// Whether the user cancelled a save-file dialog since the last HTSaveCancelled_reset: a load
+// that failed only because of that ends quietly, the user having chosen so.
+int HTSaveCancelled(void);
+void HTSaveCancelled_reset(void);

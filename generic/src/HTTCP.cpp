@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "HTAccess.h"
 #include "HTBounded.h"
 #include "HTString.h"
 #include "WAIT.h"
@@ -74,7 +75,10 @@ int HTConn_parseAddress(NET_sockaddr_in *address, const char *hostAndPort) {
     }
     // Anything else is a name, even when it begins with a digit (3com.com).
     const HTConn_HostAddress *found = HTConn_lookupHost(host);
-    if (!found) return -1;
+    if (!found) {
+        if (!HTInterrupted) HTLoad_setReason("host not found");
+        return -1;
+    }
     memcpy(&address->sin_addr, &found->address, sizeof address->sin_addr);
     return 0;
 }
@@ -109,8 +113,29 @@ void HTConn_clearCache(void) {
     g_cache.name[0] = '\0';
 }
 
+namespace {
+
+// The error of a failed socket call, in the words a person reads in the failure message. A
+// cancel (WSAEINTR) is no failure to explain.
+void GiveReason(int error) {
+    switch (error) {
+    case NET_WSAECONNREFUSED: HTLoad_setReason("connection refused"); break;
+    case NET_WSAETIMEDOUT: HTLoad_setReason("timed out"); break;
+    case 10050:  // WSAENETDOWN
+    case 10051:  // WSAENETUNREACH
+    case 10065:  // WSAEHOSTUNREACH
+        HTLoad_setReason("no route");
+        break;
+    case NET_WSAECONNRESET: HTLoad_setReason("connection reset"); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 int HTConn_failStatus(const char *callName) {
     (void)callName;
+    GiveReason(NET_WSAGetLastError());
     return -1;
 }
 
@@ -144,7 +169,10 @@ int HTConn_connect(int fileNumber, const NET_sockaddr_in *address) {
     NET_sockaddr raw;
     static_assert(sizeof raw == sizeof *address, "a socket address is 16 bytes");
     memcpy(&raw, address, sizeof raw);
-    return NET_connect(SocketOf(fileNumber), &raw, sizeof raw) == 0 ? 0 : -1;
+    if (NET_connect(SocketOf(fileNumber), &raw, sizeof raw) == 0) return 0;
+    // Said now: closing the socket may change the error before the caller asks for it.
+    GiveReason(NET_WSAGetLastError());
+    return -1;
 }
 
 int HTConn_sendAll(int fileNumber, const char *data, int length) {

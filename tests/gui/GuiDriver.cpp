@@ -67,6 +67,42 @@ BOOL CALLBACK FindChildProc(HWND hwnd, LPARAM lp) {
 
 std::string ArtifactsDir() { return WindowsPath(Env("VORLAN_ARTIFACTS")); }
 
+
+struct DialogSearch {
+    DWORD pid;
+    const char *caption;
+    HWND except, found;
+};
+BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<DialogSearch *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = "", title[256] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (pid == s->pid && hwnd != s->except && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
+        strcmp(title, s->caption) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct FieldSearch {
+    const std::string *want;
+    HWND found;
+};
+BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
+    auto *s = reinterpret_cast<FieldSearch *>(lp);
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (strcmp(cls, "Edit") == 0 && WindowText(hwnd) == *s->want) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 std::string WindowsPath(const std::string &unixPath) {
@@ -89,6 +125,10 @@ std::string MakeProgramDir(const std::string &name, const char *ini) {
     std::string dir = root + "\\" + name;
     CreateDirectoryA(dir.c_str(), nullptr);
     DeleteFileA((dir + "\\pxvorlan.ini").c_str());
+    // Each run starts with no history: links visited by an earlier run would be drawn in the
+    // visited colour, and tests find links by the colour of a link not yet followed.
+    DeleteFileA((dir + "\\globhist.htm").c_str());
+    DeleteFileA((dir + "\\hotlist.htm").c_str());
     CopyFileA(WindowsPath(Env("VORLAN_PXVORLAN")).c_str(), (dir + "\\pxvorlan.exe").c_str(), FALSE);
     // The start pages, as the program directory ships them.
     std::string pages = WindowsPath(Env("VORLAN_PXINIT"));
@@ -163,6 +203,29 @@ int Program::Close(int ms) const {
     return WaitForExit(ms);
 }
 
+// The program's top-level dialog (#32770) titled caption that is not except, waiting at most ms.
+HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms) {
+    DialogSearch s{program.Id(), caption, except, nullptr};
+    DWORD start = GetTickCount();
+    do {
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            Wait(300);  // let it finish setting itself up
+            return s.found;
+        }
+        Wait(30);
+    } while (static_cast<int>(GetTickCount() - start) < ms);
+    return nullptr;
+}
+
+// The save dialog's file name field: the edit control that holds the proposed name.
+HWND FileNameField(HWND dialog, const std::string &proposed) {
+    FieldSearch s{&proposed, nullptr};
+    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+
 Box WaitForBox(const Program &program, const char *caption, int ms, bool close) {
     Box box;
     box.window = program.WaitForWindow("#32770", caption, ms);
@@ -219,6 +282,50 @@ void Keys(std::initializer_list<WORD> keys) {
         in.push_back(i);
     }
     SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+    Wait(300);
+}
+
+bool OpenUrl(const Program &program, HWND frame, const std::string &address) {
+    PostMessageA(frame, WM_COMMAND, 2, 0);
+    Box dialog = WaitForBox(program, "Open URL", 10000, false);
+    if (!dialog.found || WindowText(GetDlgItem(dialog.window, 521)) != "Enter URL") return false;
+    SendMessageA(GetDlgItem(dialog.window, 522), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    PostMessageA(dialog.window, WM_COMMAND, IDOK, 0);
+    return true;
+}
+
+namespace {
+
+INPUT MouseAt(POINT at, DWORD flags, DWORD data = 0) {
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    i.mi.dx = static_cast<LONG>((at.x * 65536LL + w / 2) / w);
+    i.mi.dy = static_cast<LONG>((at.y * 65536LL + h / 2) / h);
+    i.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    i.mi.mouseData = data;
+    return i;
+}
+
+}  // namespace
+
+void Click(POINT at) {
+    INPUT in[3] = {MouseAt(at, 0), MouseAt(at, MOUSEEVENTF_LEFTDOWN), MouseAt(at, MOUSEEVENTF_LEFTUP)};
+    SendInput(1, &in[0], sizeof(INPUT));
+    Wait(100);
+    SendInput(2, &in[1], sizeof(INPUT));
+    Wait(300);
+}
+
+void Wheel(POINT at, int notches) {
+    INPUT move = MouseAt(at, 0);
+    SendInput(1, &move, sizeof(INPUT));
+    Wait(100);
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+        INPUT turn = MouseAt(at, MOUSEEVENTF_WHEEL, static_cast<DWORD>(notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA));
+        SendInput(1, &turn, sizeof(INPUT));
+        Wait(100);
+    }
     Wait(300);
 }
 

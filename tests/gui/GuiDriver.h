@@ -60,6 +60,15 @@ struct Box {
 // Waits at most ms for a dialog window (#32770) of the program with caption, and reads its
 // message text. With close, the box is then closed with its OK (or Cancel) button.
 Box WaitForBox(const Program &program, const char *caption, int ms, bool close = true);
+// The program's visible top-level dialog (#32770) titled caption that is not except (the
+// question a dialog asks carries its caption too), waiting at most ms; null when none came.
+HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms);
+// The edit control of dialog that holds proposed (a file dialog's name field), or null.
+HWND FileNameField(HWND dialog, const std::string &proposed);
+
+// Opens address through File > Open URL, as a user would type it there; false when the dialog
+// did not appear as it should.
+bool OpenUrl(const Program &program, HWND frame, const std::string &address);
 
 // Text of a window of any process (WM_GETTEXT, with a timeout).
 std::string WindowText(HWND hwnd);
@@ -70,6 +79,12 @@ HWND FindChild(HWND parent, const char *cls);
 bool BringToFront(HWND window);
 // Presses the keys in order and releases them in reverse (SendInput).
 void Keys(std::initializer_list<WORD> keys);
+
+// Moves the mouse to a screen point and clicks the left button there (SendInput).
+void Click(POINT at);
+// Moves the mouse to a screen point and turns the wheel by notches (positive: away from the
+// user, which scrolls up).
+void Wheel(POINT at, int notches);
 
 struct Image {
     int width = 0, height = 0;

@@ -23,7 +23,9 @@
 #include "GuiDriver.h"
 
 using gui::Box;
+using gui::FileNameField;
 using gui::Program;
+using gui::WaitForDialog;
 
 namespace {
 
@@ -39,16 +41,6 @@ const char kSettings[] =
     "Number=4\r\n";
 
 const int kLoad = 20000;  // ms a page may take to show
-
-// Opens address through File > Open URL, as a user would type it there.
-void OpenUrl(const Program &program, HWND frame, const std::string &address) {
-    PostMessageA(frame, WM_COMMAND, 2, 0);
-    Box dialog = gui::WaitForBox(program, "Open URL", 10000, false);
-    ASSERT_TRUE(dialog.found);
-    EXPECT_EQ("Enter URL", gui::WindowText(GetDlgItem(dialog.window, 521)));
-    SendMessageA(GetDlgItem(dialog.window, 522), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
-    PostMessageA(dialog.window, WM_COMMAND, IDOK, 0);
-}
 
 // Posts a menu command and waits for the page titled title.
 HWND Command(HWND frame, int command, const char *title) {
@@ -127,7 +119,7 @@ TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
     EXPECT_FALSE(IsWindowEnabled(buttons.forward));
 
     for (int n = 2; n <= 4; ++n) {
-        OpenUrl(program, frame, peers_.Nginx("/nav/" + std::to_string(n) + ".html"));
+        ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx("/nav/" + std::to_string(n) + ".html")));
         ASSERT_NE(nullptr, gui::WaitForDocument(frame, ("Nav " + std::to_string(n)).c_str(), kLoad));
     }
     EXPECT_TRUE(IsWindowEnabled(buttons.back));
@@ -143,7 +135,7 @@ TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(1, requests(n)) << n;
 
     // The fifth page evicts the oldest: going back to it fetches it again.
-    OpenUrl(program, frame, peers_.Nginx("/nav/5.html"));
+    ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx("/nav/5.html")));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 5", kLoad));
     for (const char *title : {"Nav 4", "Nav 3", "Nav 2", "Nav 1"}) ASSERT_NE(nullptr, Command(frame, 18, title));
     EXPECT_EQ(2, requests(1));
@@ -161,7 +153,7 @@ TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
     EXPECT_TRUE(IsWindowEnabled(buttons.forward));
 
     // A link to a place in the shown page scrolls without a request or a history entry.
-    OpenUrl(program, frame, peers_.Nginx("/nav/long.html"));
+    ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx("/nav/long.html")));
     HWND doc = gui::WaitForDocument(frame, "Long", kLoad);
     ASSERT_NE(nullptr, doc);
     EXPECT_FALSE(IsWindowEnabled(buttons.forward)) << "a new visit drops the entries ahead";
@@ -179,19 +171,19 @@ TEST_F(Browse, LiveNavigationUsesTheCacheAndTheHistory) {
         return strip;
     };
     const std::vector<COLORREF> top = topOfPage("browse-long-top");
-    OpenUrl(program, frame, "#end");
+    ASSERT_TRUE(gui::OpenUrl(program, frame, "#end"));
     EXPECT_NE(top, topOfPage("browse-long-end"));
-    OpenUrl(program, frame, peers_.Nginx("/nav/long.html"));
+    ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx("/nav/long.html")));
     EXPECT_EQ(top, topOfPage("browse-long-again")) << "the page itself: the top";
     EXPECT_EQ(longRequests, peers_.Requests("/nav/long.html"));
     ASSERT_NE(nullptr, Command(frame, 18, "Nav 1")) << "no history entry for the fragment";
     ASSERT_NE(nullptr, Command(frame, 19, "Long"));
 
     // A failed load keeps the page and reports error 13 once.
-    OpenUrl(program, frame, peers_.Nginx("/nowhere.html"));
+    ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx("/nowhere.html")));
     box = gui::WaitForBox(program, "Vorlan", kLoad);
     ASSERT_TRUE(box.found);
-    EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
+    EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.\n404 Not Found", box.text);
     EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Long", kLoad));
     EXPECT_EQ(peers_.Nginx("/nav/long.html"), gui::UrlField(frame));
     EXPECT_EQ(1u, gui::Documents(frame).size());
@@ -203,7 +195,7 @@ TEST_F(Browse, LiveAFailedStartDocumentClosesItsWindowOnly) {
     Program program(dir, "-nosplash " + peers_.Nginx("/nowhere.html"));
     Box box = gui::WaitForBox(program, "Vorlan", kLoad);
     ASSERT_TRUE(box.found);
-    EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.", box.text);
+    EXPECT_EQ("The attempt to load '" + peers_.Nginx("/nowhere.html") + "' failed.\n404 Not Found", box.text);
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
     ASSERT_TRUE(gui::WaitUntil([&] { return gui::Documents(frame).empty(); }, 5000));
@@ -219,19 +211,18 @@ TEST_F(Browse, LiveEscCancelsATricklingLoad) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
     SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
     const std::string trickle = peers_.Fixture("/trickle?n=400&ms=25");
-    OpenUrl(program, frame, trickle);
+    ASSERT_TRUE(gui::OpenUrl(program, frame, trickle));
     HWND bar = gui::StatusBar(frame);
     ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
     gui::Wait(300);
     ASSERT_TRUE(gui::BringToFront(frame));
     DWORD pressed = GetTickCount();
     gui::Keys({VK_ESCAPE});
-    // The load core counts a cancelled load as failed: reported, the page kept.
-    Box box = gui::WaitForBox(program, "Vorlan", 5000);
-    ASSERT_TRUE(box.found);
+    // A cancel is no failure: no message, the page kept.
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", 5000));
     EXPECT_LT(GetTickCount() - pressed, 5000u) << "ten seconds of trickle left";
-    EXPECT_EQ("The attempt to load '" + trickle + "' failed.", box.text);
-    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
+    Box box = gui::WaitForBox(program, "Vorlan", 500);
+    EXPECT_FALSE(box.found) << box.text;
     EXPECT_FALSE(IsWindowEnabled(HistoryButtons(frame).back)) << "no history entry";
 
     // The logo stands still once the load has ended.
@@ -258,7 +249,7 @@ TEST_F(Browse, LiveACloseDuringALoadWaitsForItToStop) {
         ASSERT_NE(nullptr, frame);
         HWND doc = gui::WaitForDocument(frame, "Nav 1", kLoad);
         ASSERT_NE(nullptr, doc);
-        OpenUrl(program, frame, trickle);
+        ASSERT_TRUE(gui::OpenUrl(program, frame, trickle));
         HWND bar = gui::StatusBar(frame);
         ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == "Accessing URL: " + trickle; }, kLoad));
         gui::Wait(300);
@@ -348,7 +339,7 @@ TEST_F(Browse, LivePagesWithACharsetInTheirReplyShowTheirCharacters) {
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
     SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
     for (const Case &c : cases) {
-        OpenUrl(program, frame, peers_.Nginx(c.path));
+        ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx(c.path)));
         HWND doc = gui::WaitForDocument(frame, c.title, kLoad);
         ASSERT_NE(nullptr, doc) << c.path;
         // Copy until the clipboard holds the page: one asked for the moment the title shows may
@@ -460,7 +451,7 @@ TEST_F(Browse, LiveAProtectedPageAsksThroughThePromptAndThePasswordForm) {
     // The address names the user and a wrong password: shown masked, never in the clear.
     const std::string withPassword =
         "http://alice:wrong@127.0.0.1:" + std::to_string(peers_.nginx) + "/protected/index.html";
-    OpenUrl(program, frame, withPassword);
+    ASSERT_TRUE(gui::OpenUrl(program, frame, withPassword));
     // The server refuses; the browser asks for the user name (offering the one it has), then
     // for the password in the form that hides what is typed.
     Box user = gui::WaitForBox(program, "Vorlan", kLoad, false);
@@ -542,7 +533,7 @@ TEST_F(Browse, LiveImagesLoadOnRequestAndAnImageMapSendsTheClickPoint) {
 
     // Load Missing Images fetches what a page still waits for; the picture already fetched is
     // shared through the image cache.
-    OpenUrl(program, frame, peers_.Nginx("/images.html"));
+    ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx("/images.html")));
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
     EXPECT_EQ(bitmaps, peers_.Requests("/images/bitmap-37x11.xbm")) << "delayed";
     PostMessageA(frame, WM_COMMAND, 29, 0);
@@ -657,63 +648,6 @@ TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
 }
 
 namespace {
-
-struct DialogSearch {
-    DWORD pid;
-    const char *caption;
-    HWND except, found;
-};
-BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM lp) {
-    auto *s = reinterpret_cast<DialogSearch *>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[64] = "", title[256] = "";
-    GetClassNameA(hwnd, cls, sizeof cls);
-    GetWindowTextA(hwnd, title, sizeof title);
-    if (pid == s->pid && hwnd != s->except && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
-        strcmp(title, s->caption) == 0) {
-        s->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The program's top-level dialog (#32770) titled caption that is not except, waiting at most ms.
-HWND WaitForDialog(const Program &program, const char *caption, HWND except, int ms) {
-    DialogSearch s{program.Id(), caption, except, nullptr};
-    DWORD start = GetTickCount();
-    do {
-        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&s));
-        if (s.found) {
-            gui::Wait(300);  // let it finish setting itself up
-            return s.found;
-        }
-        gui::Wait(30);
-    } while (static_cast<int>(GetTickCount() - start) < ms);
-    return nullptr;
-}
-
-struct FieldSearch {
-    const std::string *want;
-    HWND found;
-};
-BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
-    auto *s = reinterpret_cast<FieldSearch *>(lp);
-    char cls[64] = "";
-    GetClassNameA(hwnd, cls, sizeof cls);
-    if (strcmp(cls, "Edit") == 0 && gui::WindowText(hwnd) == *s->want) {
-        s->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The save dialog's file name field: the edit control that holds the proposed name.
-HWND FileNameField(HWND dialog, const std::string &proposed) {
-    FieldSearch s{&proposed, nullptr};
-    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
 
 BOOL CALLBACK DescribeControl(HWND hwnd, LPARAM lp) {
     char cls[64] = "";
@@ -846,8 +780,10 @@ TEST_F(Browse, LiveSavingGoesThroughTheSaveDialog) {
     gui::Wait(500);
     ASSERT_TRUE(gui::BringToFront(frame));
     gui::Keys({VK_ESCAPE});
-    Box box = gui::WaitForBox(program, "Vorlan", 5000);
-    EXPECT_EQ("The attempt to load '" + trickle + "' failed.", box.text);
+    // A cancelled download is no failure to report.
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar).empty(); }, 5000));
+    Box box = gui::WaitForBox(program, "Vorlan", 500);
+    EXPECT_FALSE(box.found) << box.text;
     EXPECT_FALSE(Exists(cancelled));
     EXPECT_FALSE(Exists(cancelled + ".part"));
     EXPECT_EQ("", gui::WindowText(bar));
@@ -873,7 +809,7 @@ TEST_F(Browse, LiveAPictureAddressShowsThePictureAndOtherContentIsOfferedForSavi
         {"/images/found.xbm", "/images/bitmap-37x11.xbm", "bitmap-37x11.pbm"},  // behind a 302
     };
     for (const Case &c : cases) {
-        if (c.open) OpenUrl(program, frame, peers_.Nginx(c.open));
+        if (c.open) gui::OpenUrl(program, frame, peers_.Nginx(c.open));
         ASSERT_TRUE(gui::WaitUntil([&] { return gui::UrlField(frame) == peers_.Nginx(c.shown); }, kLoad)) << c.shown;
         ASSERT_NE(nullptr, (doc = gui::WaitForDocument(frame, "Untitled", kLoad)));
         gui::Wait(500);
@@ -886,7 +822,7 @@ TEST_F(Browse, LiveAPictureAddressShowsThePictureAndOtherContentIsOfferedForSavi
     EXPECT_EQ(gifs + 1, peers_.Requests("/images/plain.gif")) << "fetched once, as the page";
 
     // Content that nothing shows is offered for saving; a cancel keeps the page shown.
-    OpenUrl(program, frame, peers_.Nginx("/large.bin"));
+    ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx("/large.bin")));
     HWND dialog = WaitForDialog(program, "Download 3.0 MB file to:", nullptr, kLoad);
     ASSERT_NE(nullptr, dialog);
     EXPECT_NE(nullptr, FileNameField(dialog, "large.bin"));
@@ -925,7 +861,7 @@ TEST_F(Browse, LiveTemporaryFilesOfViewersAreDeletedAtExit) {
     HWND frame = program.Frame();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", kLoad));
-    OpenUrl(program, frame, peers_.Nginx("/large.bin"));
+    ASSERT_TRUE(gui::OpenUrl(program, frame, peers_.Nginx("/large.bin")));
     std::vector<std::string> made;
     ASSERT_TRUE(gui::WaitUntil(
         [&] {

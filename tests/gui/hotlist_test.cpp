@@ -37,10 +37,10 @@ const int kLoad = 20000;
 // The dialog's controls.
 enum { kList = 657, kAdd = 658, kAddress = 659, kDelete = 660, kScan = 661, kExport = 662, kGoto = 663, kClose = 664 };
 
-// A program directory of its own with the test pages in it, and no hotlist or history yet.
+// A program directory of its own (no hotlist or history yet) with the test pages in it.
 std::string PagesDir(const std::string &name) {
     std::string dir = gui::MakeProgramDir(name, kSettings);
-    for (const char *file : {"hotlist.htm", "globhist.htm", "exported.htm", "history-export.htm"})
+    for (const char *file : {"exported.htm", "history-export.htm"})
         DeleteFileA((dir + "\\" + file).c_str());
     std::ofstream(dir + "\\a.htm", std::ios::binary)
         << "<title>Page A</title><h1>Page A</h1>\n<p><a href=\"b.htm\">Go to page B</a>\n"
@@ -140,27 +140,6 @@ HWND OpenDialog(const Program &program, HWND frame, int command, const char *cap
     Box dialog = gui::WaitForBox(program, caption, 10000, false);
     if (dialog.found) gui::Wait(200);
     return dialog.found ? dialog.window : nullptr;
-}
-
-struct FieldSearch {
-    const char *want;
-    HWND found;
-};
-
-BOOL CALLBACK MatchField(HWND hwnd, LPARAM lp) {
-    auto *s = reinterpret_cast<FieldSearch *>(lp);
-    char cls[64] = "";
-    GetClassNameA(hwnd, cls, sizeof cls);
-    if (strcmp(cls, "Edit") != 0 || gui::WindowText(hwnd) != s->want) return TRUE;
-    s->found = hwnd;
-    return FALSE;
-}
-
-// The save dialog's file name field: its edit control that holds the proposed name.
-HWND FileNameField(HWND dialog, const char *proposed) {
-    FieldSearch s{proposed, nullptr};
-    EnumChildWindows(dialog, MatchField, reinterpret_cast<LPARAM>(&s));
-    return s.found;
 }
 
 }  // namespace
@@ -282,7 +261,7 @@ TEST(HotList, TheDialogGoesToDeletesAddsScansAndExports) {
     Box save = gui::WaitForBox(program, "Export Hotlist", 10000, false);
     ASSERT_TRUE(save.found);
     gui::Wait(300);
-    HWND field = FileNameField(save.window, "hotlist-export.htm");
+    HWND field = gui::FileNameField(save.window, "hotlist-export.htm");
     ASSERT_NE(nullptr, field);
     const std::string exported = dir + "\\exported.htm";
     SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(exported.c_str()));

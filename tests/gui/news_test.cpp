@@ -118,7 +118,9 @@ TEST(News, TheGroupListIsShownAndAnArticleOpensFromIt) {
     EXPECT_EQ("News host " + newspeers::Setting() + " responded: 411 No such group test.vorlan.nope",
               answer.text);
     Box failed = gui::WaitForBox(program, "Vorlan", kLoad);
-    EXPECT_EQ("The attempt to load 'news:test.vorlan.nope' failed.", failed.text);
+    // The failure says why on a line of its own: what the server answered.
+    EXPECT_EQ(0u, failed.text.find("The attempt to load 'news:test.vorlan.nope' failed.\n")) << failed.text;
+    EXPECT_NE(std::string::npos, failed.text.find("411 No such group")) << failed.text;
     EXPECT_NE(nullptr, gui::WaitForDocument(frame, "Markup <b>&amp;</b> in a subject", kLoad));
     EXPECT_EQ(0, program.Close());
 }

@@ -4,7 +4,8 @@
 Writes small HTML and text pages, a page with inline images and the pictures it shows (copied
 from tests/peers/images), a protected directory, a large file of LARGE_BYTES whose
 byte i is (i * 7 + i // 4096) % 256 (so a lost or repeated block shows), and, beside SITE, the
-htpasswd file of the protected pages (user "alice", password "open sesame", {SHA} form).
+htpasswd file of the protected pages (user "alice", password "open sesame", {SHA} form), and the
+form pages of tests/peers/forms under forms/.
 """
 import base64
 import hashlib
@@ -79,6 +80,13 @@ for name in ("plain.gif", "colours-16.gif", "bitmap-37x11.xbm"):
     shutil.copyfile(os.path.join(images, name), os.path.join(site, "images", name))
 for name in ("red-60x40.gif", "blue-40x800.gif"):
     shutil.copyfile(os.path.join(images, name), os.path.join(site, "print", name))
+
+# The form pages of the forms tests (their CGI script is run from outside the site).
+forms = os.path.join(os.path.dirname(os.path.abspath(__file__)), "forms")
+os.makedirs(os.path.join(site, "forms"), exist_ok=True)
+for name in os.listdir(forms):
+    if name.endswith(".html"):
+        shutil.copyfile(os.path.join(forms, name), os.path.join(site, "forms", name))
 
 path = os.path.join(site, "large.bin")
 if not os.path.exists(path) or os.path.getsize(path) != large:

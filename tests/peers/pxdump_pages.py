@@ -52,7 +52,9 @@ def main():
         problems.append("/loop: status %d, printed %r" % (code, out[:300]))
 
     fixture = "http://127.0.0.1:%s" % ports["FIXTURE_PORT"]
-    for target in ("file:///etc/hostname", "file:///Z|/etc/hostname", "file:///dev/zero"):
+    # A file the test itself made, so the refusal is not a missing file's.
+    local = os.path.join(ports["SITE"], "large.bin")
+    for target in ("file://" + local, "file:///Z|" + local, "file:///dev/zero"):
         address = fixture + "/redirect?to=" + target.replace(":", "%3A").replace("|", "%7C")
         code, out = run(wrapper + [pxdump, address], timeout=60)
         if code != 1 or "was refused" not in out:

@@ -265,8 +265,8 @@ TEST_F(HTAccessTest, ALoadFollowsTenRedirectionsAtMostAndOnlyToNetworkAddresses)
         {ten, 1, 11, nullptr},
         {eleven, 0, 11, "The server redirected the load more than 10 times; it was stopped."},
         {{"gopher://g/1", "news:comp.misc", "/back"}, 1, 4, nullptr},
-        {{"file:///etc/hostname"}, 0, 1,
-         "The server's redirection to 'file:///etc/hostname' was refused: a server may only lead to another "
+        {{"file:///home/user/notes.txt"}, 0, 1,
+         "The server's redirection to 'file:///home/user/notes.txt' was refused: a server may only lead to another "
          "network address."},
         {{"http://h/x", "FILE:/dev/zero"}, 0, 2,
          "The server's redirection to 'FILE:/dev/zero' was refused: a server may only lead to another "

@@ -45,7 +45,7 @@ TEST_F(HTFormTest, InputsBecomeFieldsOfTheirKind) {
         {"text", "q", "", "x,3", nullptr, 0, ELEMENT_TEXT_FIELD, "", 20, 1, 0, -1, 0, "", true},
         {"text", "q", "", "999999,2", nullptr, 0, ELEMENT_TEXT_FIELD, "", FORM_SIZE_MAX, 2, 1, -1, 0, "", true},
         {"bogus", "q", "w", nullptr, nullptr, 0, ELEMENT_TEXT_FIELD, "w", 20, 1, 0, -1, 0, "", true},
-        {"Password", "p", "secret", "12,4", "-3", 0, ELEMENT_PASSWORD, "secret", 12, 1, 0, 0, 0, "", true},
+        {"Password", "p", "secret", "12,4", "-3", 0, ELEMENT_PASSWORD, "secret", 12, 1, 0, -1, 0, "", true},
         {"checkbox", "c", nullptr, nullptr, nullptr, 1, ELEMENT_CHECKBOX, "on", 0, 0, 0, -1, 1, "", true},
         {"checkbox", "c", "yes", nullptr, nullptr, 0, ELEMENT_CHECKBOX, "yes", 0, 0, 0, -1, 0, "", true},
         {"radio", "r", nullptr, nullptr, nullptr, 1, ELEMENT_RADIO, "", 0, 0, 0, -1, 1, "", true},
@@ -289,6 +289,12 @@ TEST_F(HTFormTest, ControlHooksMakeShowAndDestroyTheWindows) {
     hooks.destroy = [](void *window) {
         calls.push_back("destroy " + std::to_string(static_cast<int *>(window) - windows));
     };
+    hooks.getText = [](void *, size_t *) -> char * { return nullptr; };
+    hooks.setText = [](void *, const char *) {};
+    hooks.getCheck = [](void *) { return 0; };
+    hooks.setCheck = [](void *, int) {};
+    hooks.isSelected = [](void *, int, int32_t) { return 0; };
+    hooks.setSelected = [](void *, int, int32_t, int) {};
     TestFrontEnd_change([&hooks](FrontEnd &t) { t.forms = hooks; });
 
     Window w;

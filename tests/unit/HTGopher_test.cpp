@@ -513,9 +513,9 @@ TEST_F(GopherPeers, EveryWayOutOfALoadClosesTheConnection) {
     EXPECT_LT(elapsed, std::chrono::seconds(4)) << "the whole menu takes 6 s";
     EXPECT_EQ(sockets, OpenSockets()) << "after a cancel";
 
-    std::vector<std::string> failed;
-    for (const std::string &address : {reset, nobody, slow})
-        failed.push_back("The attempt to load '" + address + "' failed.");
+    // Each failure is reported once, with why when that is known; the cancel is no failure.
+    const std::vector<std::string> failed = {"The attempt to load '" + reset + "' failed.",
+                                             "The attempt to load '" + nobody + "' failed.\nconnection refused"};
     EXPECT_EQ(failed, errors.texts());
     Plan_free(plan);
 }

@@ -487,6 +487,30 @@ TEST_F(HTTPTest, LiveHostNamesBeginningWithADigitAreLookedUp) {
     EXPECT_EQ(FileBytes(peers::Get().site + "/page.html"), record.bytes);
 }
 
+TEST_F(HTTPTest, LiveFailedLoadsSayWhyInWords) {
+    struct Case { std::string address, reason; };
+    const Case cases[] = {
+        {peers::Nginx("/missing.html"), "404 Not Found"},
+        {peers::Nginx("/fail"), "500 Internal Server Error"},
+        {peers::Nginx("/loop"), "too many redirections"},
+        {"http://127.0.0.1:1/page.html", "connection refused"},
+        {"http://no-such-host.invalid/page.html", "host not found"},
+        {"nosuch://h/page.html", "unsupported scheme"},
+    };
+    for (const Case &c : cases) {
+        Record record;
+        Request r = Recorded(&record);
+        HTLoad_setReason("left over from before");
+        EXPECT_EQ(0, HTLoadAbsolute(c.address.c_str(), r.get())) << c.address;
+        EXPECT_EQ(c.reason, HTLoad_reason()) << c.address;
+    }
+    // A load that succeeds leaves nothing to explain.
+    Record record;
+    Request r = Recorded(&record);
+    EXPECT_EQ(1, HTLoadAbsolute(peers::Nginx("/page.html").c_str(), r.get()));
+    EXPECT_STREQ("", HTLoad_reason());
+}
+
 TEST_F(HTTPTest, LiveFailuresBeforeTheRequestOpenNothing) {
     NET_Unbind();
     FakeNetScope scope;

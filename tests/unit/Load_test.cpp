@@ -209,6 +209,49 @@ TEST_F(LoadTest, AddressesAreNormalizedAndPathsMadeFitForAddresses) {
     EXPECT_STREQ("C|/dir/page.htm", path);
 }
 
+TEST_F(LoadTest, TypedAddressesBecomeTheAddressesPeopleMean) {
+    struct Case {
+        const char *typed, *want;
+    } cases[] = {
+        // Host names and numbers get the web's scheme, with or without a port and a path.
+        {"example.org/x", "http://example.org/x"},
+        {"example.org", "http://example.org"},
+        {"www.example.org", "http://www.example.org"},
+        {"127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+        {"example.org:8080", "http://example.org:8080"},
+        {"localhost:8080/a?b", "http://localhost:8080/a?b"},
+        {"localhost/x", "http://localhost/x"},
+        // Blanks around an address are dropped, never those inside it.
+        {"  http://h/a b \t", "http://h/a b"},
+        {" www.h.org ", "http://www.h.org"},
+        // Local paths become file: addresses.
+        {"C:\\dir\\page.htm", "file:///C|/dir/page.htm"},
+        {"Z:\\tmp\\x.html", "file:///Z|/tmp/x.html"},
+        {"c:/dir/x.htm", "file:///c|/dir/x.htm"},
+        {"\\\\server\\share\\x.htm", "file:////server/share/x.htm"},
+        // Addresses with their scheme, and what is no host name, stay as typed.
+        {"http://example.org/x", "http://example.org/x"},
+        {"HTTP://example.org", "HTTP://example.org"},
+        {"news:comp.infosystems", "news:comp.infosystems"},
+        {"mailto:a@b.org", "mailto:a@b.org"},
+        {"gopher://g.org:70/1", "gopher://g.org:70/1"},
+        {"file:///C|/x.htm", "file:///C|/x.htm"},
+        {"#part", "#part"},
+        {"page", "page"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const Case &c : cases) {
+        char out[LOAD_ADDRESS_SIZE];
+        HTML_TypedAddress(c.typed, out, sizeof out);
+        EXPECT_STREQ(c.want, out) << "'" << c.typed << "'";
+    }
+    // What does not fit is cut, never overrun.
+    char small[12];
+    HTML_TypedAddress("example.org/abcdef", small, sizeof small);
+    EXPECT_STREQ("http://exam", small);
+}
+
 TEST_F(LoadTest, ALoadShowsTheNewDocumentWithItsSource) {
     ErrRecorder errors;
     ASSERT_EQ(LOAD_SHOWN, Load("http://h/page", {Page("<title>T</title><p>Hello\nworld")}));
@@ -239,15 +282,19 @@ TEST_F(LoadTest, AFailedLoadIsReportedOnceAndTheWindowKeepsItsDocument) {
     interrupted.interrupt = true;
     Reply broken = Page("<p>half");
     broken.abortMidway = true;
+    const std::vector<std::string> reported = {"The attempt to load 'http://h/b' failed."};
     struct Case {
         const char *what;
         Reply reply;
-    } cases[] = {{"no document at all", failing}, {"interrupted", interrupted}, {"broken off", broken}};
+        std::vector<std::string> texts;
+    } cases[] = {{"no document at all", failing, {reported[0] + "\nnot found"}},
+                 {"interrupted", interrupted, reported},
+                 {"broken off", broken, reported}};
     for (const Case &c : cases) {
         ErrRecorder errors;
         plan_->loading = 0;
         EXPECT_EQ(LOAD_FAILED, Load("http://h/b", {c.reply})) << c.what;
-        EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/b' failed."}, errors.texts()) << c.what;
+        EXPECT_EQ(c.texts, errors.texts()) << c.what;
         EXPECT_EQ(first, plan_->document) << c.what;
         EXPECT_EQ(std::vector<std::string>{"http://h/a"}, CacheKeys()) << c.what;
         EXPECT_EQ(0, plan_->loading) << c.what;
@@ -269,8 +316,8 @@ TEST_F(LoadTest, APasswordInTheAddressIsNeverShown) {
     EXPECT_EQ(LOAD_FAILED, Load("http://alice:secret@h/page", {failing}));
     EXPECT_EQ(-1, Load_Download("http://alice:secret@h/file.bin"));
     TestFrontEnd_change([](FrontEnd &t) { t.progress = WAIT_Hooks{}; });
-    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/page' failed.",
-                                        "The attempt to load 'http://alice:****@h/file.bin' failed."}),
+    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/page' failed.\nnot found",
+                                        "The attempt to load 'http://alice:****@h/file.bin' failed.\nnot found"}),
               errors.texts());
     bool accessing = false, downloading = false;
     for (const std::string &text : shown) {
@@ -350,10 +397,15 @@ TEST_F(LoadTest, ContentWithoutAPresenterIsSavedInsteadOfShown) {
     EXPECT_TRUE(CacheKeys().empty());
     EXPECT_TRUE(errors.texts().empty());
 
-    // Cancelled, nothing is saved and the load fails.
+    // Cancelled, nothing is saved and the load fails without a message: the user chose so.
     g_saveTo.clear();
     EXPECT_EQ(LOAD_FAILED, Load("http://h/dir/other.bin", {binary}));
-    EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/dir/other.bin' failed."}, errors.texts());
+    EXPECT_TRUE(errors.texts().empty());
+    // A load that fails after an earlier cancel still says so.
+    Reply failing;
+    failing.noStack = true;
+    EXPECT_EQ(LOAD_FAILED, Load("http://h/dir/broken", {failing}));
+    EXPECT_EQ(std::vector<std::string>{"The attempt to load 'http://h/dir/broken' failed.\nnot found"}, errors.texts());
 }
 
 TEST_F(LoadTest, ADownloadSavesAnyContentAsItArrives) {
@@ -372,8 +424,7 @@ TEST_F(LoadTest, ADownloadSavesAnyContentAsItArrives) {
     EXPECT_EQ(-1, Load_Download(""));
     g_saveTo.clear();
     EXPECT_EQ(-1, Load_Download("http://h/x.html"));
-    EXPECT_EQ((std::vector<std::string>{"No URL was specified.", "The attempt to load 'http://h/x.html' failed."}),
-              errors.texts());
+    EXPECT_EQ(std::vector<std::string>{"No URL was specified."}, errors.texts()) << "a cancelled download is quiet";
 }
 
 TEST_F(LoadTest, APasswordInTheAddressIsMaskedInProgressAndReports) {
@@ -390,8 +441,8 @@ TEST_F(LoadTest, APasswordInTheAddressIsMaskedInProgressAndReports) {
     g_saveTo.clear();
     EXPECT_EQ(-1, Load_Download("http://alice:open-sesame@h/y"));
     TestFrontEnd_change([before](FrontEnd &t) { t.progress = before; });
-    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/x' failed.",
-                                        "The attempt to load 'http://alice:****@h/y' failed."}),
+    EXPECT_EQ((std::vector<std::string>{"The attempt to load 'http://alice:****@h/x' failed.\nnot found",
+                                        "The attempt to load 'http://alice:****@h/y' failed.\nnot found"}),
               errors.texts());
     bool accessing = false, downloading = false;
     for (const std::string &text : shown) {
@@ -439,7 +490,7 @@ TEST_F(LoadLiveTest, LiveARedirectionLoopEndsAfterTenRedirections) {
     EXPECT_EQ(LOAD_FAILED, Load(peers::Nginx("/loop")));
     EXPECT_EQ(before + 11, peers::NginxRequests("/loop"));
     EXPECT_EQ((std::vector<std::string>{"The server redirected the load more than 10 times; it was stopped.",
-                                        "The attempt to load '" + peers::Nginx("/loop") + "' failed."}),
+                                        "The attempt to load '" + peers::Nginx("/loop") + "' failed.\ntoo many redirections"}),
               errors.texts());
     EXPECT_EQ(nullptr, plan_->document);
 }

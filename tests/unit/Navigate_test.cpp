@@ -189,7 +189,7 @@ TEST_F(NavigateTest, AFailedBackKeepsThePageAndTheHistoryIndex) {
 
     ErrRecorder errors;
     EXPECT_EQ(-1, Navigate_HistoryGo(plan_, 1));
-    EXPECT_EQ(Strings({"The attempt to load 'http://h/a' failed."}), errors.texts());
+    EXPECT_EQ(Strings({"The attempt to load 'http://h/a' failed.\nnot found"}), errors.texts());
     EXPECT_EQ("http://h/b", Shown());
     EXPECT_EQ(1, plan_->history_index) << "back where the shown page is";
     EXPECT_EQ(0, plan_->loading);
@@ -257,8 +257,8 @@ TEST_F(NavigateTest, FailuresAreReportedOnceAndLeaveTheWindowAsItWas) {
     EXPECT_EQ(-1, Go(tooLong.c_str()));
     EXPECT_TRUE(g_requests.empty());
     ASSERT_EQ(5u, errors.texts().size());
-    EXPECT_EQ("The attempt to load 'http://h/missing' failed.", errors.texts()[0]);
-    EXPECT_EQ("The attempt to load 'http://h/missing' failed.", errors.texts()[1]);
+    EXPECT_EQ("The attempt to load 'http://h/missing' failed.\nnot found", errors.texts()[0]);
+    EXPECT_EQ("The attempt to load 'http://h/missing' failed.\nnot found", errors.texts()[1]);
     EXPECT_EQ("No URL was specified.", errors.texts()[2]);
     EXPECT_EQ("No URL was specified.", errors.texts()[3]);
     EXPECT_EQ(0u, errors.texts()[4].find("The attempt to load 'http://h/xxx"));

@@ -261,15 +261,20 @@ TEST_F(WAITTest, CancelHoldsUntilTheOutermostPopThenClears) {
     EXPECT_EQ(0, Count("gauge:100"));
     WAIT_Pop(o);
     EXPECT_NE(0, WAIT_Update(-1)) << "still cancelled after an inner pop";
+    EXPECT_NE(0, WAIT_Cancelled());
     WAIT_Pop(base);
     EXPECT_FALSE(WAIT_IsBusy());
+    // The caller that reports a failure after the pop can still tell it was a cancel.
+    EXPECT_NE(0, WAIT_Cancelled());
 
     g_log.clear();
     WaitFrame *again = WAIT_Push(&next, 1, "Accessing URL: v");
     g_now += 11;
     EXPECT_EQ(0, WAIT_Update(-1)) << "the next busy period starts uncancelled";
+    EXPECT_EQ(0, WAIT_Cancelled());
     EXPECT_EQ(1, Count("pump"));
     WAIT_Pop(again);
+    EXPECT_EQ(0, WAIT_Cancelled()) << "a busy period that ends normally was no cancel";
 }
 
 TEST_F(WAITTest, PrintJobPumpsThroughItsAbortProcedure) {

@@ -124,8 +124,8 @@ std::string WithCrLf(const std::string &text) {
     return out;
 }
 
-std::string FailedMessage(const std::string &address) {
-    return "The attempt to load '" + address + "' failed.\n";
+std::string FailedMessage(const std::string &address, const std::string &reason = "") {
+    return "The attempt to load '" + address + "' failed.\n" + (reason.empty() ? "" : reason + "\n");
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ TEST_F(PxdumpTest, LocalFilesAreNamedInEveryWayTheLibraryReads) {
         Run r = run({name});
         EXPECT_EQ(1, r.status) << name;
         EXPECT_EQ("", r.out) << name;
-        EXPECT_EQ(FailedMessage(name), r.err) << name;
+        EXPECT_EQ(FailedMessage(name, "can't access requested file"), r.err) << name;
     }
 }
 
@@ -317,7 +317,7 @@ TEST_F(PxdumpTest, HotlistAndHistoryPrintTheListsTheBrowserKeeps) {
     EXPECT_EQ("pxdump: there is no hotlist at ./hotlist.htm\n", r.err);
     r = run({"-history", "-o", "x", "globhist.htm"});
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ(0u, r.err.find("pxdump: -history cannot be combined with -o or -source\n")) << r.err;
+    EXPECT_EQ(0u, r.err.find("pxdump: -history cannot be combined with -o, -source or -find\n")) << r.err;
 }
 
 TEST_F(PxdumpTest, WithoutTheNetworkAnHttpAddressFails) {
@@ -363,6 +363,45 @@ TEST_F(PxdumpTest, ProgressIsABarOnATerminalAndGoneAtTheEnd) {
     ASSERT_GE(shown.size(), wiped.size());
     EXPECT_EQ(wiped, shown.substr(shown.size() - wiped.size())) << shown;
     EXPECT_GT(ReadAll(dir_ + "/.out").size(), 1000u);
+}
+
+TEST_F(PxdumpTest, FindPrintsTheLineOfEveryMatch) {
+    // Two lines of flowing text (wrapped at 72), a bold word, a break, a preformatted block,
+    // and a word in Latin-1 given as UTF-8 on the command line.
+    std::string words;
+    for (int i = 0; i < 14; ++i) words += "word ";
+    std::string page = write("find.html",
+                             "<title>Find</title><p>The <b>fox</b>es run. " + words +
+                                 "Fox<br>the end of FOX<pre>a\tfox\n  foxfox</pre><p>caf\xe9 ");
+    struct Case { std::vector<std::string> args; int status; std::string out; };
+    const std::string first = "The foxes run. word word word word word word word word word word word ";
+    const Case cases[] = {
+        {{"-find", "fox", page},
+         0,
+         "2:5:" + first + "\n"
+         "3:16:word word word Fox\n"
+         "4:12:the end of FOX\n"
+         "5:3:a\tfox\n"
+         "6:3:  foxfox\n"
+         "6:6:  foxfox\n"},
+        {{"-find", "Fox", "-case", page}, 0, "3:16:word word word Fox\n"},
+        {{"-find", "foxes run", page}, 0, "2:5:" + first + "\n"},  // across the end of the bold run
+        {{"-crlf", "-find", "caf\xc3\xa9", page}, 0, "8:1:caf\xc3\xa9 \r\n"},
+        {{"-find", "Foxthe", page}, 1, ""},  // never across a line break
+    };
+    for (const Case &c : cases) {
+        Run r = run(c.args);
+        EXPECT_EQ(c.status, r.status) << c.args[1] << ": " << r.err;
+        EXPECT_EQ(c.out, r.out) << c.args[1];
+    }
+    Run r = run({"-find", "zebra", page});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("The text 'zebra' was not found.\n", r.err);
+
+    const std::vector<std::string> wrong[] = {
+        {"-find", "", page}, {"-source", "-find", "x", page}, {"-case", page}, {"-find", std::string(600, 'x'), page}};
+    for (const auto &args : wrong) EXPECT_EQ(2, run(args).status) << args[0];
 }
 
 // The page corpus (tests/pages): every NAME.html prints exactly NAME.txt. The pages are

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "BHBar.h"
 #include "DlgPrompt.h"
 #include "ERR.h"
+#include "Find.h"
 #include "Frame.h"
 #include "HTMLWin.h"
 #include "LayoutWin.h"
@@ -125,6 +128,9 @@ TEST_F(DocWinTest, TheMenuFollowsTheDocumentTheHistoryAndTheFocus) {
     };
     SetFocus(window);
     check({{13, 28, 5, 8, 4, 21, 16, 6, 7}, {12, 14, 15, 18, 19, 29, 30}}, "one page");
+    // Find Again waits for a search text, which every window shares.
+    Find_SetSearch("page", 0);
+    check({{30}, {}}, "a search text");
 
     ASSERT_EQ(0, HTML_OpenAddress(("file:///" + Page("b.htm")).c_str()));
     SetFocus(window);
@@ -147,10 +153,98 @@ TEST_F(DocWinTest, TheMenuFollowsTheDocumentTheHistoryAndTheFocus) {
     EXPECT_EQ(nullptr, plan->document);
     GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ("Untitled", title);
-    check({{8, 4, 21, 6, 7}, {13, 28, 5, 16, 12, 14, 15}}, "no document");
+    check({{8, 4, 21, 6, 7}, {13, 28, 5, 16, 30, 12, 14, 15}}, "no document");
+    Find_SetSearch("", 0);
     g_boxes.clear();
     SendMessageA(window, WM_COMMAND, CMD_PRINT, 0);
     EXPECT_TRUE(g_boxes.empty()) << "Print without a document does nothing";
+}
+
+TEST_F(DocWinTest, TheWindowsMenuListsEveryWindowByItsPageTitle) {
+    ASSERT_EQ(0, HTML_OpenNewWindow(Page("a.htm").c_str()));
+    ASSERT_EQ(0, HTML_OpenNewWindow(Page("b.htm").c_str()));
+    Pump(100);
+    HMENU menu = GetMenu(frame_), windows = nullptr;
+    for (int i = 0; i < GetMenuItemCount(menu) && !windows; ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (sub && GetMenuItemID(sub, 0) == CMD_TILE) windows = sub;
+    }
+    ASSERT_NE(nullptr, windows);
+    auto listed = [&]() {
+        std::vector<std::string> items;
+        for (int i = 0; i < GetMenuItemCount(windows); ++i) {
+            UINT id = GetMenuItemID(windows, i);
+            if (id < MDI_FIRST_CHILD_ID || id == UINT(-1)) continue;
+            char text[128] = "";
+            GetMenuStringA(windows, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            items.push_back(text);
+        }
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    auto titled = [](const std::vector<std::string> &items, const char *title) {
+        for (const std::string &item : items)
+            if (item.size() >= strlen(title) && item.compare(item.size() - strlen(title), std::string::npos, title) == 0)
+                return true;
+        return false;
+    };
+    std::vector<std::string> items = listed();
+    ASSERT_EQ(2u, items.size());
+    EXPECT_TRUE(titled(items, "Page A")) << items[0] << ", " << items[1];
+    EXPECT_TRUE(titled(items, "Page B")) << items[0] << ", " << items[1];
+
+    // A window that goes to another page is listed by its new title.
+    ASSERT_EQ(0, HTML_OpenAddress(("file:///" + Page("a.htm")).c_str()));
+    Pump(50);
+    items = listed();
+    ASSERT_EQ(2u, items.size());
+    EXPECT_FALSE(titled(items, "Page B")) << items[0] << ", " << items[1];
+}
+
+TEST_F(DocWinTest, TheStartPagesRunsNeitherOverlapNorRunTogether) {
+    std::string path = std::string("Z:") + VORLAN_SOURCE_DIR + "/pxinit/px-init.htm";
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    ASSERT_EQ(0, HTML_OpenNewWindow(path.c_str()));
+    Plan *plan = Panel_ActiveDocument();
+    ASSERT_NE(nullptr, plan);
+    HWND window = static_cast<HWND>(plan->window);
+    UpdateWindow(window);
+    Pump(300);
+    HTDocument *d = plan->document;
+    ASSERT_NE(nullptr, d);
+    ASSERT_NE(nullptr, d->style_sheet);
+    HDC dc = GetDC(nullptr);
+    const int anchorBits = (gPrefs.flags & PREFS_ANCHOR_UNDERLINE) ? FORMAT_UNDERLINE : 0;
+    int checked = 0;
+    int32_t previous = -1;
+    for (int32_t i = 0; i >= 0; i = d->elements[i].next) {
+        const HTElement &e = d->elements[i];
+        if (e.kind != ELEMENT_TEXT) {
+            if (e.kind != ELEMENT_FORM_BEGIN) previous = -1;
+            continue;
+        }
+        FontVariant *v = StyleSheet_getFont(d->style_sheet, e.style, e.format | (e.in_anchor ? anchorBits : 0));
+        ASSERT_NE(nullptr, v);
+        HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(v->font));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, d->text + e.text_offset, e.text_length, &size);
+        SelectObject(dc, old);
+        const std::string text(d->text + e.text_offset, e.text_length);
+        const bool lineEnd = e.next < 0 || d->elements[e.next].baseline != e.baseline ||
+                             d->elements[e.next].box.top > e.box.bottom;
+        // A run that ends its line may leave its last space out; any other is as wide as its text.
+        if (!lineEnd || text.empty() || text.back() != ' ') {
+            EXPECT_EQ(size.cx, e.box.right - e.box.left) << "'" << text << "'";
+        }
+        if (previous >= 0 && d->elements[previous].baseline == e.baseline && d->elements[previous].kind == ELEMENT_TEXT) {
+            EXPECT_EQ(d->elements[previous].box.right, e.box.left) << "'" << text << "'";
+            ++checked;
+        }
+        previous = i;
+    }
+    ReleaseDC(nullptr, dc);
+    EXPECT_GT(checked, 20);
 }
 
 TEST_F(DocWinTest, ThePromptDialogAnswersOkCancelAndHidesPasswords) {

@@ -85,6 +85,46 @@ HTDocument *Build(Plan *plan, const std::function<void(HTDocHandle)> &steps) {
     return HTDocument_completed();
 }
 
+// A white 32-bit page in memory to paint into, as a printer's context would be.
+class MemoryPage {
+  public:
+    MemoryPage(HDC like, int width, int height) : width_(width), height_(height) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = width;
+        bi.bmiHeader.biHeight = -height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(like);
+        bitmap_ = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        Clear();
+    }
+    ~MemoryPage() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    MemoryPage(const MemoryPage &) = delete;
+    MemoryPage &operator=(const MemoryPage &) = delete;
+    bool Valid() const { return bitmap_ != nullptr; }
+    HDC dc() const { return dc_; }
+    void Clear() {
+        RECT all{0, 0, width_, height_};
+        FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    bool White(int x, int y) const {
+        return (static_cast<const uint32_t *>(bits_)[size_t(y) * size_t(width_) + size_t(x)] & 0xFFFFFF) == 0xFFFFFF;
+    }
+
+  private:
+    int width_, height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    void *bits_ = nullptr;
+};
+
 void Chars(HTDocHandle h, const std::string &text) {
     for (char c : text) HTDocument_appendCharacter(h, c);
 }
@@ -218,6 +258,99 @@ TEST_F(WinDraw, AParagraphBreaksWhereTheSearchFromTheRightWould) {
     Plan_free(plan);
 }
 
+TEST_F(WinDraw, RunsOfDifferentFontsOnOneLineFollowEachOtherAtTheirFullAdvance) {
+    // The start page's kind of line: bold words after plain text, italic, fixed and a link.
+    Plan *plan = Plan_new(PLAN_KIND_HTML);
+    ASSERT_NE(nullptr, plan);
+    HTDocument *d = Build(plan, [](HTDocHandle h) {
+        Chars(h, "Type an address in the ");
+        HTDocument_beginBold(h);
+        Chars(h, "URL");
+        HTDocument_endBold(h);
+        Chars(h, " field and press ");
+        HTDocument_beginBold(h);
+        Chars(h, "Enter");
+        HTDocument_endBold(h);
+        Chars(h, ", or ");
+        HTDocument_beginItalic(h);
+        Chars(h, "Alt ");
+        HTDocument_endItalic(h);
+        HTDocument_beginFixed(h);
+        Chars(h, "code ");
+        HTDocument_endFixed(h);
+        HTDocument_beginAnchor(h, "http://h/link", nullptr);
+        Chars(h, "a link");
+        HTDocument_endAnchor(h);
+        Chars(h, " then WWW.");
+    });
+    ASSERT_NE(nullptr, d);
+    const int anchorBits = (gPrefs.flags & PREFS_ANCHOR_UNDERLINE) ? FORMAT_UNDERLINE : 0;
+    FontVariant *plain = StyleSheet_getFont(sheet_, STYLE_NORMAL, 0);
+    ASSERT_NE(nullptr, plain);
+    const HFONT plainFont = static_cast<HFONT>(plain->font);
+    // First as a window too narrow for the line lays it out (the runs are split), then wide.
+    for (int width : {1000, 160, 1000}) {
+        HTRect rect{0, 0, width, 400};
+        ASSERT_EQ(0, HTDocument_reformat(plan, &rect));
+        std::string line;
+        int32_t previous = -1;
+        for (int32_t i = 0; i >= 0; i = d->elements[i].next) {
+            const HTElement &e = d->elements[i];
+            if (e.kind != ELEMENT_TEXT) continue;
+            FontVariant *v = StyleSheet_getFont(sheet_, e.style, e.format | (e.in_anchor ? anchorBits : 0));
+            ASSERT_NE(nullptr, v);
+            const std::string text(d->text + e.text_offset, e.text_length);
+            const bool sameLine = previous >= 0 && d->elements[previous].baseline == e.baseline;
+            if (width == 1000) {
+                EXPECT_TRUE(previous < 0 || sameLine) << width << ": '" << text << "' stays on the one line";
+                // Every run is as wide as its text, trailing space included, in the font it is drawn in.
+                EXPECT_EQ(Width(static_cast<HFONT>(v->font), text), e.box.right - e.box.left) << "'" << text << "'";
+            }
+            if (sameLine) {
+                EXPECT_EQ(d->elements[previous].box.right, e.box.left) << width << ": '" << text << "'";
+            }
+            if (width == 1000) line += text;
+            previous = i;
+        }
+        if (width != 1000) continue;
+        EXPECT_EQ("Type an address in the URL field and press Enter, or Alt code a link then WWW.", line);
+        // A bold word does not start where the plain text before it ends its last letter.
+        const HTElement &the = d->elements[0];
+        EXPECT_GE(d->elements[the.next].box.left - (the.box.left + Width(plainFont, "Type an address in the")),
+                  Width(plainFont, " "));
+    }
+
+    // Painted, the space that ends a run stays blank: no run's text reaches into the next one.
+    MemoryPage page(dc_, 1000, 60);
+    ASSERT_TRUE(page.Valid());
+    plan->paint_context = page.dc();
+    HTRect rect{0, 0, 1000, 60};
+    HTDocument_paint(plan, &rect, 0);
+    plan->paint_context = nullptr;
+    GdiFlush();
+    auto blankColumns = [&](int from, int to, int top, int bottom) {
+        for (int x = from; x <= to; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (!page.White(x, y)) return false;
+        return true;
+    };
+    int spaces = 0;
+    for (int32_t i = 0; i >= 0 && d->elements[i].next >= 0; i = d->elements[i].next) {
+        const HTElement &e = d->elements[i], &next = d->elements[e.next];
+        if (e.kind != ELEMENT_TEXT || next.kind != ELEMENT_TEXT || e.text_length == 0) continue;
+        if (d->text[e.text_offset + e.text_length - 1] != ' ') continue;
+        FontVariant *v = StyleSheet_getFont(sheet_, e.style, e.format | (e.in_anchor ? anchorBits : 0));
+        const int space = Width(static_cast<HFONT>(v->font), " ");
+        const std::string text(d->text + e.text_offset, e.text_length);
+        // A pixel to spare on either side for the slant of an italic letter.
+        EXPECT_TRUE(blankColumns(next.box.left - space + 1, next.box.left - 2, e.box.top, e.box.bottom - 3))
+            << "the space after '" << text << "'";
+        ++spaces;
+    }
+    EXPECT_GE(spaces, 5);
+    Plan_free(plan);
+}
+
 TEST_F(WinDraw, StylesAreReadFromAnEmptySettingsFileAsNatively) {
     StyleSheet_freeAll();
     shared::CheckLoadFromEmptySettings();
@@ -264,21 +397,9 @@ TEST_F(WinDraw, PrintingDrawsStillPicturesOfTheControls) {
     }
     ASSERT_EQ(3u, fields.size());
 
-    // A white page in memory, as a printer's context would be.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 600;
-    bi.bmiHeader.biHeight = -300;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HDC page = CreateCompatibleDC(dc_);
-    HBITMAP bitmap = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ oldBitmap = SelectObject(page, bitmap);
-    auto clear = [&] {
-        RECT all{0, 0, 600, 300};
-        FillRect(page, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    };
+    MemoryPage memory(dc_, 600, 300);
+    HDC page = memory.dc();
+    auto clear = [&] { memory.Clear(); };
     auto pixel = [&](LONG x, LONG y) { return GetPixel(page, x, y); };
     auto dark = [&](const RECT &r) {
         int n = 0;
@@ -316,9 +437,6 @@ TEST_F(WinDraw, PrintingDrawsStillPicturesOfTheControls) {
     EXPECT_EQ(RGB(255, 255, 255), pixel(c.left + h / 2, c.top + h / 2)) << "no diagonals unchecked";
 
     plan->paint_context = nullptr;
-    SelectObject(page, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(page);
     Plan_free(plan);
     DestroyWindow(parent);
 }

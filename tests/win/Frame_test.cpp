@@ -204,11 +204,10 @@ TEST_F(FrameTest, MenuHasEveryItemInItsPlace) {
 TEST_F(FrameTest, WithoutDocumentWindowTheDocumentCommandsAreGrayed) {
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7};
-    const int notBuilt[] = {3, 27};
-    const int available[] = {1, 2, 9, 10, 11, 12, 14, 15, 17, 20, 22, 23, 24, 25, 26};
+    // Cut, Paste and Clear too: with no window there is no field to edit.
+    const int needDocument[] = {18, 19, 13, 16, 30, 29, 28, 5, 8, 4, 21, 6, 7, 12, 14, 15};
+    const int available[] = {1, 2, 3, 9, 10, 11, 17, 20, 22, 23, 24, 25, 26, 27};
     for (int c : needDocument) EXPECT_TRUE(Grayed(menu, c)) << c;
-    for (int c : notBuilt) EXPECT_TRUE(Grayed(menu, c)) << c;
     for (int c : available) EXPECT_FALSE(Grayed(menu, c)) << c;
 
     // With a document window active, the menu state is that window's to decide.
@@ -225,10 +224,9 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
         {5, "Error!|ERROR. (0x00000000 - 0xffff)\nCC_Forward: unable to forward message 0x5.\n"},
         {18, nullptr},  // Back checks for a window itself
         {13, nullptr},
-        {3, "Error!|ERROR. (0x00000000 - 0xff00)\nFeature not implemented [CC_OnCommand][0x3]."},
         // New Window opens the start address, here the program directory itself: the load
         // fails and the window closes again.
-        {1, "Vorlan|The attempt to load 'file:////' failed."},
+        {1, "Vorlan|The attempt to load 'file:////' failed.\ncan't access requested file"},
         {23, nullptr},
     };
     for (const Case &c : cases) {
@@ -246,9 +244,16 @@ TEST_F(FrameTest, CommandsWithoutDocumentWindow) {
     if (child) GetClassNameA(child, cls, sizeof cls);
     EXPECT_STRNE("Vorlan_HTML", cls) << "the window of the failed load is closed";
     EXPECT_EQ(nullptr, Plan_first());
-    // A window-list command goes to default frame processing, quietly.
+    // The logo opens the home page, here one that is not beside the test program.
     g_boxes.clear();
     SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(336, 0), 0);
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(0u, g_boxes[0].find("Vorlan|The attempt to load 'file:///")) << g_boxes[0];
+    EXPECT_NE(std::string::npos, g_boxes[0].find("/pxinit/px-init.htm' failed.")) << g_boxes[0];
+    EXPECT_EQ(nullptr, Plan_first());
+    // A window-list command goes to default frame processing, quietly.
+    g_boxes.clear();
+    SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(120, 0), 0);
     EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -467,7 +472,8 @@ TEST_F(FrameTest, UrlFieldKeys) {
         g_boxes.clear();
         Keys(c.keys);
         ASSERT_EQ(1u, g_boxes.size()) << c.entry;
-        EXPECT_EQ("Vorlan|The attempt to load 'http://typed.example/' failed.", g_boxes[0]) << c.entry;
+        // The reason depends on this machine's name service.
+        EXPECT_EQ(0u, g_boxes[0].find("Vorlan|The attempt to load 'http://typed.example/' failed.")) << c.entry;
         EXPECT_STREQ("http://typed.example/", URLBar_LastTyped());
         // The focus went to the frame, which hands it on to the active document window.
         EXPECT_EQ(plan->window, GetFocus()) << c.entry;

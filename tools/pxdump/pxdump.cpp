@@ -1,8 +1,9 @@
 // pxdump.cpp — loads one address with the browser's own library and prints the document as
-// plain text (the text Copy puts on the clipboard, in UTF-8), its page source, or saves the
-// content to a file; or prints the browser's hotlist or global history.
+// plain text (the text Copy puts on the clipboard, with its form fields written as text, in
+// UTF-8), its page source, the lines where a text is found, or saves the content to a file; or
+// prints the browser's hotlist or global history.
 //
-//   pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS
+//   pxdump [-crlf] [-source | -find TEXT [-case]] [-local] [-ini FILE] [-o FILE] ADDRESS
 //   pxdump [-crlf] [-ini FILE] -hotlist|-history [FILE]
 //
 // The load is the document window's: the same record, requests, conversions, builder and
@@ -22,6 +23,7 @@
 
 #include "ByteBuffer.h"
 #include "ERR.h"
+#include "Find.h"
 #include "FrontEnd.h"
 #include "HTAccess.h"
 #include "HTAnchor.h"
@@ -45,7 +47,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: pxdump [-crlf] [-source] [-local] [-ini FILE] [-o FILE] ADDRESS\n"
+    "usage: pxdump [-crlf] [-source | -find TEXT [-case]] [-local] [-ini FILE] [-o FILE] ADDRESS\n"
     "       pxdump [-crlf] [-ini FILE] -hotlist|-history [FILE]\n"
     "  prints the document at ADDRESS as plain text\n"
     "  -hotlist   print the hotlist: title TAB address, one line each\n"
@@ -54,6 +56,9 @@ const char kUsage[] =
     "             folder of the -ini file (else the current folder)\n"
     "  -crlf      end lines with CR LF\n"
     "  -source    print the page source instead of the text\n"
+    "  -find TEXT print LINE:COLUMN: and the line of the text for each match of TEXT, as Find\n"
+    "             and Find Again find them in turn\n"
+    "  -case      with -find: match the case of letters\n"
     "  -o FILE    save the content to FILE as it arrives, whatever its type\n"
     "  -local     run without the network\n"
     "  -ini FILE  read the settings from FILE (default: built-in settings)\n";
@@ -67,6 +72,9 @@ struct Options {
     ListKind list = LIST_NONE;
     bool crlf = false;
     bool source = false;
+    const char *find = nullptr;
+    std::string findText;  // find in the document's code page
+    bool matchCase = false;
     bool local = false;
     const char *output = nullptr;
     const char *ini = nullptr;
@@ -252,6 +260,21 @@ int RegisterFrontEnd() {
 
 // ---- the command line ----
 
+// The text to find in the document's code page: the command line's UTF-8 decoded (on Windows
+// the command line is in the code page already).
+std::string InCodePage(const char *text) {
+#if defined(_WIN32)
+    return text;
+#else
+    size_t n = strlen(text);
+    std::vector<char> out(n + 2);
+    HTUtf8Decoder decoder{};
+    size_t used = HTUtf8_decode(&decoder, text, n, out.data());
+    used += HTUtf8_flush(&decoder, out.data() + used);
+    return std::string(out.data(), used);
+#endif
+}
+
 bool ReadOptions(int argc, char **argv, Options *o) {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
@@ -261,6 +284,14 @@ bool ReadOptions(int argc, char **argv, Options *o) {
             o->source = true;
         } else if (strcmp(arg, "-local") == 0) {
             o->local = true;
+        } else if (strcmp(arg, "-case") == 0) {
+            o->matchCase = true;
+        } else if (strcmp(arg, "-find") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                fprintf(stderr, "pxdump: -find needs a text\n");
+                return false;
+            }
+            o->find = argv[++i];
         } else if (strcmp(arg, "-hotlist") == 0 || strcmp(arg, "-history") == 0) {
             ListKind kind = arg[2] == 'o' ? LIST_HOTLIST : LIST_HISTORY;
             if (o->list != LIST_NONE && o->list != kind) {
@@ -285,8 +316,8 @@ bool ReadOptions(int argc, char **argv, Options *o) {
         }
     }
     if (o->list != LIST_NONE) {
-        if (o->output || o->source) {
-            fprintf(stderr, "pxdump: -%s cannot be combined with -o or -source\n",
+        if (o->output || o->source || o->find || o->matchCase) {
+            fprintf(stderr, "pxdump: -%s cannot be combined with -o, -source or -find\n",
                     o->list == LIST_HOTLIST ? "hotlist" : "history");
             return false;
         }
@@ -298,6 +329,19 @@ bool ReadOptions(int argc, char **argv, Options *o) {
     }
     if (o->output && o->source) {
         fprintf(stderr, "pxdump: -o and -source cannot be combined\n");
+        return false;
+    }
+    if (o->find && (o->output || o->source)) {
+        fprintf(stderr, "pxdump: -find cannot be combined with -o or -source\n");
+        return false;
+    }
+    if (o->matchCase && !o->find) {
+        fprintf(stderr, "pxdump: -case goes with -find\n");
+        return false;
+    }
+    if (o->find) o->findText = InCodePage(o->find);
+    if (o->find && o->findText.size() >= FIND_TEXT_SIZE) {
+        fprintf(stderr, "pxdump: the text of -find must have at most %d characters\n", FIND_TEXT_SIZE - 1);
         return false;
     }
     if (o->output && (!*o->output || strlen(o->output) >= kSavePathSize)) {
@@ -372,22 +416,59 @@ int ToOutput(void *, const char *bytes, size_t count) {
     return fwrite(utf8.data(), 1, n, stdout) == n ? 0 : -1;
 }
 
+int ToString(void *context, const char *bytes, size_t count) {
+    static_cast<std::string *>(context)->append(bytes, count);
+    return 0;
+}
+
+// Every match, as Find and then Find Again after Find Again select them, with the line of the
+// text it begins in: "LINE:COLUMN:" (from 1) and the line.
+bool PrintMatches(HTDocument *document, const Options &o, bool *found) {
+    const std::string &text = o.findText;
+    document->sel_start_element = document->sel_start_offset = -1;
+    document->sel_end_element = document->sel_end_offset = -1;
+    std::vector<TextExportMark> marks;
+    while (Find_SelectNext(document, text.c_str(), o.matchCase))
+        marks.push_back({document->sel_start_element, document->sel_start_offset, -1, -1});
+    *found = !marks.empty();
+    if (marks.empty()) {
+        ERR_Report(ERR_NOT_FOUND, text.c_str(), nullptr);
+        return true;
+    }
+    std::string all;
+    if (TextExport_WriteMarked(document, "\n", ToString, &all, marks.data(), marks.size()) != 0) return false;
+    std::vector<size_t> starts = {0};
+    for (size_t at = all.find('\n'); at != std::string::npos; at = all.find('\n', at + 1)) starts.push_back(at + 1);
+    const char *lineEnd = o.crlf ? "\r\n" : "\n";
+    for (const TextExportMark &m : marks) {
+        if (m.line < 0 || size_t(m.line) >= starts.size()) continue;
+        size_t from = starts[size_t(m.line)];
+        size_t to = size_t(m.line) + 1 < starts.size() ? starts[size_t(m.line) + 1] - 1 : all.size();
+        if (fprintf(stdout, "%d:%d:", int(m.line) + 1, int(m.column) + 1) < 0 ||
+            ToOutput(nullptr, all.data() + from, to - from) != 0 || fputs(lineEnd, stdout) == EOF)
+            return false;
+    }
+    return true;
+}
+
 int Print(HTDocument *document, const Options &o) {
-    bool ok;
-    if (o.source) {
+    bool ok, found = true;
+    if (o.find) {
+        ok = PrintMatches(document, o, &found);
+    } else if (o.source) {
         if (!document->source || ByteBuffer_length(document->source) == 0) {
             fprintf(stderr, "pxdump: no source is available for this document\n");
             return kExitFailed;
         }
         ok = WriteLines(ByteBuffer_data(document->source), size_t(ByteBuffer_length(document->source)), o.crlf);
     } else {
-        ok = TextExport_WritePlainText(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
+        ok = TextExport_WriteWithFields(document, o.crlf ? "\r\n" : "\n", ToOutput, nullptr) == 0;
     }
     if (fflush(stdout) != 0 || !ok) {
         fprintf(stderr, "pxdump: cannot write the output\n");
         return kExitFailed;
     }
-    return kExitOk;
+    return found ? kExitOk : kExitFailed;
 }
 
 // An address as it may be shown: its password masked.
