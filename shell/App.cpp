@@ -20,11 +20,13 @@
 #include "HTAnchor.h"
 #include "HTAtom.h"
 #include "HTBounded.h"
+#include "HTFTP.h"
 #include "HTFWriter.h"
 #include "HTFile.h"
 #include "HTGlobalHistory.h"
 #include "HTHotList.h"
 #include "HTMLWin.h"
+#include "HTNews.h"
 #include "HTTCP.h"
 #include "ImageCache.h"
 #include "ImageCacheWin.h"
@@ -222,6 +224,9 @@ void App_Shutdown(void) {
     if (gPrefs.useGlobalPalette) GlobalPalette_free();
     if (gPrefs.useTemporaryFiles) DeleteTempFiles();
     Placeholders_free();
+    // Kept FTP and news connections are closed while the socket library is still bound.
+    HTFTP_closeAll();
+    HTNews_closeConnection();
     NET_Unbind();
     App_RunAtExit();
 }

@@ -339,10 +339,7 @@ int HTAccess(HTRequest *request) {
     for (int redirections = 0; r == HT_LOAD_REDIRECT; ++redirections) {
         if (redirections > 0) {
             if (redirections > HT_MAX_REDIRECTIONS) {
-                char text[96];
-                HTBoundedFormat(text, sizeof text, "The server redirected the load more than %d times; it was stopped.",
-                                int(HT_MAX_REDIRECTIONS));
-                HTAlert(text);
+                // The failure's own reason line says why; an alert before it would tell it twice.
                 r = HTLoadError(request, 310, "Too many redirections");
                 break;
             }

@@ -48,7 +48,7 @@ def main():
             problems.append("%s: status %d, printed %r, wanted %r" % (path, code, out[:300], want))
 
     code, out = run(wrapper + [pxdump, base + "/loop"], timeout=60)
-    if code != 1 or "more than 10 times" not in out:
+    if code != 1 or "too many redirections" not in out or out.count("failed.") != 1:
         problems.append("/loop: status %d, printed %r" % (code, out[:300]))
 
     fixture = "http://127.0.0.1:%s" % ports["FIXTURE_PORT"]

@@ -258,12 +258,12 @@ TEST_F(HTAccessTest, ALoadFollowsTenRedirectionsAtMostAndOnlyToNetworkAddresses)
         std::vector<std::string> locations;
         int loaded;
         size_t attempts;
-        const char *alert;  // why the load stopped, when it did
+        const char *alert;  // why the load stopped, when the user is told more than the reason line
     };
     const std::vector<std::string> ten(10, "http://h/again"), eleven(11, "http://h/again");
     const Case cases[] = {
         {ten, 1, 11, nullptr},
-        {eleven, 0, 11, "The server redirected the load more than 10 times; it was stopped."},
+        {eleven, 0, 11, nullptr},
         {{"gopher://g/1", "news:comp.misc", "/back"}, 1, 4, nullptr},
         {{"file:///home/user/notes.txt"}, 0, 1,
          "The server's redirection to 'file:///home/user/notes.txt' was refused: a server may only lead to another "
@@ -293,12 +293,15 @@ TEST_F(HTAccessTest, ALoadFollowsTenRedirectionsAtMostAndOnlyToNetworkAddresses)
         for (const Attempt &a : g_attempts)
             for (const char *refused : {"file:", "FILE:", "telnet:", "mailto:"})
                 EXPECT_NE(0u, a.physical.find(refused)) << what;
-        if (c.alert) {
+        if (c.alert)
             EXPECT_EQ(std::vector<std::string>{c.alert}, errors.texts()) << what;
+        else
+            EXPECT_TRUE(errors.texts().empty()) << what;
+        if (!c.loaded) {
             EXPECT_EQ(1, out.aborted) << what << ": the stream is ended once";
             EXPECT_EQ(nullptr, request->output_stream);
+            if (!c.alert) EXPECT_STREQ("too many redirections", HTLoad_reason()) << what;
         } else {
-            EXPECT_TRUE(errors.texts().empty()) << what;
             request->output_stream->isa->abort(request->output_stream, 0);
         }
     }

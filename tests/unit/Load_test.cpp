@@ -489,8 +489,7 @@ TEST_F(LoadLiveTest, LiveARedirectionLoopEndsAfterTenRedirections) {
     const int before = peers::NginxRequests("/loop");
     EXPECT_EQ(LOAD_FAILED, Load(peers::Nginx("/loop")));
     EXPECT_EQ(before + 11, peers::NginxRequests("/loop"));
-    EXPECT_EQ((std::vector<std::string>{"The server redirected the load more than 10 times; it was stopped.",
-                                        "The attempt to load '" + peers::Nginx("/loop") + "' failed.\ntoo many redirections"}),
+    EXPECT_EQ((std::vector<std::string>{"The attempt to load '" + peers::Nginx("/loop") + "' failed.\ntoo many redirections"}),
               errors.texts());
     EXPECT_EQ(nullptr, plan_->document);
 }

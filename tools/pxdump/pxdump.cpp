@@ -30,9 +30,11 @@
 #include "HTBounded.h"
 #include "HTCharset.h"
 #include "HTDocument.h"
+#include "HTFTP.h"
 #include "HTFormat.h"
 #include "HTGlobalHistory.h"
 #include "HTHotList.h"
+#include "HTNews.h"
 #include "HTParse.h"
 #include "Load.h"
 #include "Net.h"
@@ -630,6 +632,8 @@ int main(int argc, char **argv) {
     std::string address = AddressOf(o.address);
     int code = o.output ? Save(address.c_str(), o) : Show(address.c_str(), o);
     BarEnd();
+    HTFTP_closeAll();
+    HTNews_closeConnection();
     NET_Unbind();
     return code;
 }
