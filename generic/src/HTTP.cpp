@@ -436,8 +436,9 @@ int HTLoadHTTP(HTRequest *request) {
         // off: it is no document and no file, however much of it came, and the user is told
         // so (a timeout or a cancel has said what happened already).
         int64_t copied = CopyReply(fileNumber, sink);
+        const int error = copied >= 0 ? 0 : NET_WSAGetLastError();
         bool cut = copied >= 0 ? HTMIME_endedShort(sink) != 0
-                               : !HTInterrupted && NET_WSAGetLastError() != NET_WSAETIMEDOUT;
+                               : !HTInterrupted && error != NET_WSAETIMEDOUT && error != NET_WSAEINTR;
         if (copied < 0 || cut) {
             if (cut) ERR_Report(kErrClosedUnexpectedly, nullptr, nullptr);
             sink->isa->abort(sink, 0);

@@ -58,7 +58,7 @@ def main():
     # path, exit status, message wanted on standard error, at most seconds, text wanted on
     # standard output (exact, None for any), at most CPU seconds
     cases = [
-        ("/loop", 1, "redirected the load more than 10 times", 10, None, None),
+        ("/loop", 1, "too many redirections", 10, None, None),
         ("/liar?claim=2000000000", 1, "closed unexpectedly", 10, None, None),
         ("/endless-status", 1, "line longer than", 30, None, None),
         ("/endless-header", 1, "header is longer than", 30, None, None),
