@@ -147,11 +147,13 @@ TEST_F(AllocationSweepTest, LocalPagesSurviveEveryAllocationFailing) {
     }
 }
 
-// Fails today: memory running out while a picture is made into a page (ImageSink, GIFToPage)
-// ends the load as if its content had gone elsewhere, not as a failure.
-TEST_F(AllocationSweepTest, DISABLED_APictureAsAPageSurvivesEveryAllocationFailing) {
-    Sweep sweep = Run(Local("pxinit/help.htm"), Local("tests/peers/images/plain.gif"));
-    EXPECT_GT(sweep.failed, 0);
+// Memory running out while a picture is made into a page once ended the load as if its
+// content had gone elsewhere; it is a failed load like any other.
+TEST_F(AllocationSweepTest, APictureAsAPageSurvivesEveryAllocationFailing) {
+    for (const char *picture : {"tests/peers/images/plain.gif", "tests/peers/images/bitmap-10x4.xbm"}) {
+        Sweep sweep = Run(Local("pxinit/help.htm"), Local(picture));
+        EXPECT_GT(sweep.failed, 0) << picture;
+    }
 }
 
 TEST_F(AllocationSweepLiveTest, LiveServedPagesSurviveEveryAllocationFailing) {
