@@ -9,11 +9,14 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../common/Peers.h"
+#include "../common/TestFrontEnd.h"
 #include "ErrRecorder.h"
+#include "HTAABrow.h"
 #include "FailingAlloc.h"
 #include "HTDocument.h"
 #include "HTTCP.h"
@@ -65,12 +68,14 @@ class AllocationSweepTest : public StreamTest {
         return outcome;
     }
 
-    // Sweeps the load of address, the window showing the page `home` before each run.
-    Sweep Run(const std::string &home, const std::string &address) {
+    // Sweeps the load of address, the window showing the page `home` before each run; fresh,
+    // when given, runs before every load of address (to forget what an earlier run kept).
+    Sweep Run(const std::string &home, const std::string &address, void (*fresh)() = nullptr) {
         Sweep sweep;
         EXPECT_EQ(LOAD_SHOWN, Load(home, 0));
         const std::string homeText = TextOf(plan_->document);
         {
+            if (fresh) fresh();
             FailingAllocations counting(INT_MAX);
             EXPECT_EQ(LOAD_SHOWN, Load(address, LOAD_FORCE_RELOAD)) << address;
             sweep.allocations = counting.allocations();
@@ -85,6 +90,7 @@ class AllocationSweepTest : public StreamTest {
             HTDocument *before = plan_->document;
             ErrRecorder errors;
             int outcome;
+            if (fresh) fresh();
             {
                 FailingAllocations failing(i);
                 outcome = Load(address, LOAD_FORCE_RELOAD);
@@ -109,6 +115,7 @@ class AllocationSweepTest : public StreamTest {
             }
         }
         // The library is whole again: the page loads as it did.
+        if (fresh) fresh();
         EXPECT_EQ(LOAD_SHOWN, Load(address, LOAD_FORCE_RELOAD)) << address;
         EXPECT_EQ(whole, TextOf(plan_->document)) << address;
         printf("%s: %d allocations; %d runs failed the load, %d still showed it\n", address.c_str(),
@@ -164,11 +171,19 @@ TEST_F(AllocationSweepLiveTest, LiveServedPagesSurviveEveryAllocationFailing) {
     }
 }
 
-// Not yet meaningful: the first, counting load of the protected page ends without a document
-// (LOAD_ELSEWHERE), its login not answered here; the sweep needs the login scripted first.
-TEST_F(AllocationSweepLiveTest, DISABLED_LiveAProtectedPageSurvivesEveryAllocationFailing) {
-    const std::string port = std::to_string(peers::Get().nginx);
-    Sweep sweep = Run(peers::Nginx("/page.html"),
-                      "http://alice:open%20sesame@127.0.0.1:" + port + "/protected/index.html");
+// A user who gives the login every time it is asked for; the answers are made outside the
+// allocations being failed, as a dialog's would be.
+char *GiveName(const char *, const char *) { return strdup("alice"); }
+char *GivePassword(const char *) { return strdup("open sesame"); }
+
+TEST_F(AllocationSweepLiveTest, LiveAProtectedPageSurvivesEveryAllocationFailing) {
+    const HTUserInterface previous = FrontEnd_current()->questions;
+    TestFrontEnd_change([](FrontEnd &t) {
+        t.questions.prompt = GiveName;
+        t.questions.prompt_password = GivePassword;
+    });
+    // Every run meets the refusal and asks for the login: none is kept from the run before.
+    Sweep sweep = Run(peers::Nginx("/page.html"), peers::Nginx("/protected/index.html"), [] { HTAA_deleteAll(); });
     EXPECT_GT(sweep.failed, 0);
+    TestFrontEnd_change([previous](FrontEnd &t) { t.questions = previous; });
 }
