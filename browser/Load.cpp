@@ -225,8 +225,11 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
             result = LOAD_FAILED;
             if (began) {
                 HTDocument *made = window->document;
+                // A document that could not be made or cached never took the source.
+                const bool taken = made && made->source == source;
                 DocWindow_detach(window);
                 if (made) FreeCachedDocument(window, made);  // frees the source it took
+                if (!taken) ByteBuffer_free(source);
                 if (previous) DocWindow_attach(window, previous);
             } else {
                 ByteBuffer_free(source);

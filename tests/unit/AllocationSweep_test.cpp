@@ -21,6 +21,7 @@
 #include "HTDocument.h"
 #include "HTTCP.h"
 #include "HTTP.h"
+#include "ImageCache.h"
 #include "Load.h"
 #include "Net.h"
 #include "Plan.h"
@@ -59,6 +60,7 @@ class AllocationSweepTest : public StreamTest {
     void TearDown() override {
         Plan_free(plan_);
         HTDocument_clearCompleted();
+        ImageCache_freeAll();  // the records of pictures loaded as pages
         StreamTest::TearDown();
     }
 
