@@ -127,6 +127,8 @@ int Fetch(Plan *window, HTDocAnchor *anchor, const char *fragment, int recordHis
     unsigned flags = (usePost ? unsigned(LOAD_USE_POST) : 0u) | (forceReload ? unsigned(LOAD_FORCE_RELOAD) : 0u);
     int outcome = Load_Document(window, anchor, flags);
     if (outcome == LOAD_FAILED) {
+        // The arriving page may have been shown with its own scroll ranges.
+        HTDocument_updateScrollBars(window);
         Invalidate(window);
         ClearStatus();
         RefreshPanel(window);

@@ -7,7 +7,9 @@
 // texts, field values) first ends the open run, which keeps every run's bytes contiguous. An
 // HREF or NAME is stored once, when its anchor begins, and every element inside it points at
 // that copy. Element addresses move when the array grows; growth only happens when an element
-// is made, which also ends the run, so the open run's address is the only one kept.
+// is made, which also ends the run; the open run is always the last element, found by index each
+// time, so no element address is kept across a point where layout may grow the array (while a
+// page arrives, the window lays out what has come between the builder's operations).
 
 #include "HTDocBuilder.h"
 
@@ -52,7 +54,7 @@ int g_token;  // what a handle points at; the builder has only one state to refe
 // load stops too: a builder that takes nothing more must not have the rest of the page read.
 void Stop() {
     g.doc = nullptr;
-    g.run = nullptr;
+    g.run_open = false;
     g.select = g.textarea = -1;
     UpdateMode();
     HTInterrupted = 1;
@@ -103,19 +105,18 @@ bool GrowElements() {
 bool OpenRun() {
     int32_t i = MakeElement(ELEMENT_TEXT);
     if (i < 0) return false;
-    HTElement *e = &g.doc->elements[i];
-    e->text_offset = uint32_t(g.doc->text_used);
-    g.run = e;
+    g.doc->elements[i].text_offset = uint32_t(g.doc->text_used);
+    g.run_open = true;
     return true;
 }
 
 // Appends one byte to the open run; a full run is continued in a new one.
 inline void PutRunChar(char c) {
-    if (g.run->text_length == RUN_MAX && !OpenRun()) return;
+    if (Run()->text_length == RUN_MAX && !OpenRun()) return;
     HTDocument *d = g.doc;
     if (d->text_used + 1 >= d->text_capacity && !GrowText(1, "HTDocument_appendCharacter")) return;
     d->text[d->text_used++] = c;
-    g.run->text_length++;
+    Run()->text_length++;
 }
 
 void ScratchRelease(Scratch &s) {
@@ -129,7 +130,7 @@ void MakeVerticalSpace(int lines) {
 }
 
 void ResetBuilder() {
-    g.run = nullptr;
+    g.run_open = false;
     g.line_start = true;
     g.prev = 0;
     g.style = STYLE_NORMAL;
@@ -152,7 +153,7 @@ void ResetBuilder() {
 void EndBuild() {
     g.doc = nullptr;
     g.window = nullptr;
-    g.run = nullptr;
+    g.run_open = false;
     g.select = g.textarea = -1;
     ScratchRelease(g.label);
     ScratchRelease(g.area);
@@ -244,7 +245,7 @@ void Fail(const char *operation) {
 bool StoreText(const char *s, int64_t n, uint32_t *offset, const char *operation) {
     HTDocument *d = g.doc;
     if (!d) return false;
-    g.run = nullptr;
+    g.run_open = false;
     if (int64_t(d->text_used) + n >= d->text_capacity && !GrowText(n, operation)) return false;
     if (n > 0) memcpy(d->text + d->text_used, s, size_t(n));
     *offset = uint32_t(d->text_used);
@@ -279,7 +280,7 @@ int32_t MakeElement(int kind) {
     e->next = -1;
     if (d->last >= 0) d->elements[d->last].next = i;
     d->last = i;
-    g.run = nullptr;
+    g.run_open = false;
     if (g.in_href && g.href_link) {
         e->in_anchor = 1;
         e->href_offset = g.href_offset;
@@ -373,6 +374,16 @@ char *HTDocument_targetAddress(size_t *size) {
 
 HTDocument *HTDocument_completed() { return g.completed; }
 
+HTDocument *HTDocument_building(Plan **window) {
+    if (window) *window = g.doc ? g.window : nullptr;
+    return g.doc;
+}
+
+int HTDocument_mayChange(const HTDocument *document, int32_t element) {
+    if (!document || document != g.doc) return 0;
+    return element == document->last || element == g.select || element == g.textarea;
+}
+
 void HTDocument_clearCompleted() { g.completed = nullptr; }
 
 // ---- The builder ----
@@ -421,7 +432,7 @@ void HTDocument_setStyle(HTDocHandle h, int style) {
     // Layout and drawing index the sheet's styles by it, so an unknown style becomes Normal.
     g.style = uint8_t(valid ? style : STYLE_NORMAL);
     g.format = 0;
-    g.run = nullptr;
+    g.run_open = false;
     g.flow = StyleSheet_flow(g.doc->style_sheet, g.style) != 0;
 }
 
@@ -434,14 +445,14 @@ void HTDocument_appendCharacter(HTDocHandle, char c) {
     if (g.flow) {
         if (u == ' ' || (u >= '\t' && u <= '\r')) {
             // Runs of white space collapse to one space, and none starts a line.
-            if (!g.line_start && (g.prev != ' ' || !g.run)) {
-                if (!g.run && !OpenRun()) return;
+            if (!g.line_start && (g.prev != ' ' || !g.run_open)) {
+                if (!g.run_open && !OpenRun()) return;
                 PutRunChar(' ');
             }
             g.prev = ' ';
             return;
         }
-        if (!g.run && !OpenRun()) return;
+        if (!g.run_open && !OpenRun()) return;
         g.line_start = false;
         PutRunChar(c);
         g.prev = u;
@@ -456,7 +467,7 @@ void HTDocument_appendCharacter(HTDocHandle, char c) {
         g.prev = u;
         return;
     }
-    if (!g.run && !OpenRun()) return;
+    if (!g.run_open && !OpenRun()) return;
     PutRunChar(c);
     g.prev = u;
 }
@@ -477,10 +488,10 @@ const SpecialBytes kSpecial;
 // Appends n ordinary bytes to the open run (opened when there is none), as PutRunChar does one
 // by one: a full run continues in a new one. False once building has stopped.
 bool AppendSpan(const char *p, size_t n) {
-    if (!g.run && !OpenRun()) return false;
+    if (!g.run_open && !OpenRun()) return false;
     while (n > 0) {
-        if (g.run->text_length == RUN_MAX && !OpenRun()) return false;
-        size_t take = size_t(RUN_MAX - g.run->text_length);
+        if (Run()->text_length == RUN_MAX && !OpenRun()) return false;
+        size_t take = size_t(RUN_MAX - Run()->text_length);
         if (take > n) take = n;
         HTDocument *d = g.doc;
         if (int64_t(d->text_used) + int64_t(take) >= d->text_capacity &&
@@ -488,7 +499,7 @@ bool AppendSpan(const char *p, size_t n) {
             return false;
         memcpy(d->text + d->text_used, p, take);
         d->text_used += int32_t(take);
-        g.run->text_length = uint16_t(g.run->text_length + take);
+        Run()->text_length = uint16_t(Run()->text_length + take);
         p += take;
         n -= take;
     }
@@ -511,7 +522,7 @@ void HTDocument_appendBlock(HTDocHandle h, const char *bytes, size_t n, int newl
         if (g.flow) {
             // White space here is written as a space when nothing collapses it: after a word,
             // or where no run is open, but never at the start of a line.
-            bool written = !g.line_start && (g.prev != ' ' || !g.run);
+            bool written = !g.line_start && (g.prev != ' ' || !g.run_open);
             q = textscan::FlowingRun(p, end, written, &remap);
             if (q == p && special[static_cast<unsigned char>(*p)] && !written) {
                 // Collapsed: this and the white space right after it make nothing.
@@ -544,7 +555,7 @@ void HTDocument_appendBlock(HTDocHandle h, const char *bytes, size_t n, int newl
 }
 
 void HTDocument_appendText(HTDocHandle h, const char *text) {
-    g.run = nullptr;
+    g.run_open = false;
     if (!text) return;
     for (const char *p = text; *p; ++p) HTDocument_appendCharacter(h, *p);
 }
@@ -564,7 +575,7 @@ void HTDocument_beginAnchor(HTDocHandle, const char *href, const char *name) {
     if (name && strnlen(name, size_t(RUN_MAX) + 1) <= RUN_MAX &&
         !StoreString(name, &g.name_offset, &g.name_length, "HTDocument_beginAnchor"))
         return;
-    if (href || name) g.run = nullptr;
+    if (href || name) g.run_open = false;
 }
 
 void HTDocument_endAnchor(HTDocHandle) {
@@ -572,7 +583,7 @@ void HTDocument_endAnchor(HTDocHandle) {
     g.in_href = g.href_link = false;
     g.href_length = 0;
     g.name_length = 0;
-    g.run = nullptr;
+    g.run_open = false;
 }
 
 void HTDocument_appendImage(HTDocHandle h, const char *src, const char *align, int ismap, const char *alt) {
@@ -615,8 +626,8 @@ void HTDocument_paragraph(HTDocHandle) {
 
 void HTDocument_appendTab(HTDocHandle) {
     if (!g.doc) return;
-    if (g.flow && g.run && g.run->text_length > 0 && g.doc->text[g.doc->text_used - 1] == ' ') {
-        --g.run->text_length;
+    if (g.flow && g.run_open && Run()->text_length > 0 && g.doc->text[g.doc->text_used - 1] == ' ') {
+        --Run()->text_length;
         --g.doc->text_used;
     }
     MakeElement(ELEMENT_TAB);
@@ -626,14 +637,14 @@ void HTDocument_appendTab(HTDocHandle) {
     }
 }
 
-void HTDocument_beginBold(HTDocHandle) { g.format |= FORMAT_BOLD; g.run = nullptr; }
-void HTDocument_endBold(HTDocHandle) { g.format &= ~FORMAT_BOLD; g.run = nullptr; }
-void HTDocument_beginItalic(HTDocHandle) { g.format |= FORMAT_ITALIC; g.run = nullptr; }
-void HTDocument_endItalic(HTDocHandle) { g.format &= ~FORMAT_ITALIC; g.run = nullptr; }
-void HTDocument_beginUnderline(HTDocHandle) { g.format |= FORMAT_UNDERLINE; g.run = nullptr; }
-void HTDocument_endUnderline(HTDocHandle) { g.format &= ~FORMAT_UNDERLINE; g.run = nullptr; }
-void HTDocument_beginFixed(HTDocHandle) { g.format |= FORMAT_FIXED; g.run = nullptr; }
-void HTDocument_endFixed(HTDocHandle) { g.format &= ~FORMAT_FIXED; g.run = nullptr; }
+void HTDocument_beginBold(HTDocHandle) { g.format |= FORMAT_BOLD; g.run_open = false; }
+void HTDocument_endBold(HTDocHandle) { g.format &= ~FORMAT_BOLD; g.run_open = false; }
+void HTDocument_beginItalic(HTDocHandle) { g.format |= FORMAT_ITALIC; g.run_open = false; }
+void HTDocument_endItalic(HTDocHandle) { g.format &= ~FORMAT_ITALIC; g.run_open = false; }
+void HTDocument_beginUnderline(HTDocHandle) { g.format |= FORMAT_UNDERLINE; g.run_open = false; }
+void HTDocument_endUnderline(HTDocHandle) { g.format &= ~FORMAT_UNDERLINE; g.run_open = false; }
+void HTDocument_beginFixed(HTDocHandle) { g.format |= FORMAT_FIXED; g.run_open = false; }
+void HTDocument_endFixed(HTDocHandle) { g.format &= ~FORMAT_FIXED; g.run_open = false; }
 
 // Lists nested deeper than the stack are flattened into its deepest level: their begins and
 // ends make nothing and are only counted, so every end still meets its own begin.

@@ -59,7 +59,7 @@ struct Builder {
     Mode mode;
     Plan *window;
     HTDocument *doc;    // null while idle and after a failure
-    HTElement *run;     // the open text run, or null
+    bool run_open;      // the last element is the open text run, still growing
     bool line_start;
     unsigned char prev;  // the last character taken, after white-space mapping
     uint8_t style;
@@ -103,8 +103,10 @@ bool StoreString(const char *s, uint32_t *offset, uint32_t *length, const char *
 // Makes a new element at the end of the list, as every builder operation does. Returns its
 // index, or -1 while a SELECT is open (no element is made then) or when memory ran out.
 int32_t MakeElement(int kind);
-// Element i of the document being built.
+// Element i of the document being built. The address is good until the array next grows.
 HTElement *Element(int32_t i);
+// The open text run: the last element (only while run_open).
+inline HTElement *Run() { return &g.doc->elements[g.doc->last]; }
 // Appends n bytes to a collector; false when memory ran out (then building has stopped).
 bool ScratchPut(Scratch &s, const char *bytes, int64_t n);
 // The vertical alignment an ALIGN value names (bottom when none).

@@ -69,6 +69,10 @@ enum { ALIGN_BASELINE = 0, ALIGN_TOP = 1, ALIGN_MIDDLE = 2, ALIGN_BOTTOM = 3 };
 enum {
     ELEMENT_FLAG_VISITED = 1,
     ELEMENT_FLAG_PLACED = 2,  // layout's own mark: its current pass gave the element a box
+    // Layout's own mark: the slot holds the rest of the text run before it in list order, split
+    // off at a line's end (its text follows that run's directly). Layout joins such pieces
+    // again before it breaks the run, so a page's boxes never depend on an earlier width.
+    ELEMENT_FLAG_CONTINUED = 4,
 };
 
 struct HTElement {
@@ -146,6 +150,14 @@ char *HTDocument_targetAddress(size_t *size);
 // After a load: the document HTDocument_endAppend completed, or null. Cleared before a load.
 HTDocument *HTDocument_completed();
 void HTDocument_clearCompleted();
+// While a page arrives: the document being built and the window it is built for (null, null
+// while the builder is idle).
+HTDocument *HTDocument_building(Plan **window);
+// 1 when the builder may still change element of document: the last element made (an open
+// text run grows, a new element is still being filled in) and an open SELECT or TEXTAREA.
+// Everything before the first such element in list order is final. 0 for any element of a
+// document that is not being built.
+int HTDocument_mayChange(const HTDocument *document, int32_t element);
 
 HTDocHandle HTDocument_new(HTDocAnchor *anchor, HTRequest *request);
 void HTDocument_beginAppend(HTDocHandle h);

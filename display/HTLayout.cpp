@@ -32,6 +32,19 @@ struct HTLineIndex {
     int32_t *order;           // list position of every element slot
     int32_t order_capacity;
     int32_t element_count;    // the document's count the index describes; -1: it describes nothing
+
+    // While the page arrives, lines are added as the page completes them ("live"); the order
+    // of a slot not yet in a line is INT32_MAX, and every slot below order_capacity has one.
+    bool live;
+    bool shown;               // the window shows the arriving page
+    int32_t live_width;       // the layout width the live lines are for
+    uint32_t began;           // tick of the first live pass
+    int32_t after;            // the last element of the last complete line, -1 before the first
+    int64_t y, height;        // where the next line begins; the bottom of the last one
+    int64_t indent_level;
+    int32_t blank_applied;
+    int32_t position;         // list positions given so far
+    int32_t width;            // the largest right edge so far, -1 if none
 };
 
 namespace {
@@ -40,6 +53,8 @@ const char kModule[] = "HTLayout";
 
 // Set on the elements the current pass gave a box; alignment moves only those.
 const uint32_t FLAG_PLACED = ELEMENT_FLAG_PLACED;
+
+const int32_t kRunLengthMax = 0xFFFF;  // what an element's 16-bit text length holds
 
 int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
@@ -55,6 +70,7 @@ enum Next { GO_ON, END_HERE, END_BEFORE };
 
 struct Pass {
     HTDocument *doc;
+    bool arriving;  // the page is still arriving: a line must not reach what may still change
     StyleSheet *sheet;
     Measurer *m;
     int anchor_bits;
@@ -132,24 +148,49 @@ void PlaceWhole(Pass &p, Line &l, int32_t i, const char *text, int32_t len) {
     Place(p, l, i, w, h, p.m->metrics().ascent);
 }
 
-// Splits the run at i after q characters: the rest goes into a new slot linked in after it.
+bool IsPiece(const HTElement &e) { return e.kind == ELEMENT_TEXT && (e.flags & ELEMENT_FLAG_CONTINUED); }
+
+// A piece that an earlier pass split off and this one joined to the run before it again.
+bool IsEmptyPiece(const HTElement &e) { return IsPiece(e) && e.text_length == 0; }
+
+// Joins the pieces split off the run at i back to it, leaving them empty, so the run breaks as
+// it would have the first time whatever width it was laid out for before.
+void Rejoin(HTDocument *d, int32_t i) {
+    HTElement *el = d->elements;
+    for (int32_t j = el[i].next; j >= 0 && IsPiece(el[j]); j = el[j].next) {
+        if (el[j].text_length == 0) continue;
+        if (el[j].text_offset != el[i].text_offset + el[i].text_length ||
+            int32_t(el[i].text_length) + el[j].text_length > kRunLengthMax)
+            break;
+        el[i].text_length = uint16_t(el[i].text_length + el[j].text_length);
+        el[j].text_length = 0;
+    }
+}
+
+// Splits the run at i after q characters: the rest goes into the (empty) piece that follows it,
+// or into a new slot linked in after it.
 bool Split(Pass &p, int32_t i, int32_t q) {
     HTDocument *d = p.doc;
-    if (HTDocument_growElements(d) != 0) {
-        if (!p.split_failed) ERR_OutOfMemory(kModule, "HTDocument_splitElement");
-        p.split_failed = true;
-        return false;
+    int32_t n = d->elements[i].next;
+    const bool reuse = n >= 0 && IsEmptyPiece(d->elements[n]);
+    if (!reuse) {
+        if (HTDocument_growElements(d) != 0) {
+            if (!p.split_failed) ERR_OutOfMemory(kModule, "HTDocument_splitElement");
+            p.split_failed = true;
+            return false;
+        }
+        n = d->count++;
     }
-    int32_t n = d->count++;
     HTElement &first = d->elements[i];
     HTElement &rest = d->elements[n];
+    const int32_t after = reuse ? rest.next : first.next;
     rest = first;
-    rest.next = first.next;
+    rest.next = after;
     first.next = n;
     if (d->last == i) d->last = n;
     rest.text_length = uint16_t(first.text_length - q);
     rest.text_offset = first.text_offset + uint32_t(q);
-    rest.flags &= ~FLAG_PLACED;
+    rest.flags = (rest.flags & ~FLAG_PLACED) | ELEMENT_FLAG_CONTINUED;
     first.text_length = uint16_t(q);
     return true;
 }
@@ -168,6 +209,14 @@ int32_t FirstWordEnd(const char *text, int32_t len) {
 
 Next LayoutText(Pass &p, Line &l, int32_t i) {
     HTDocument *d = p.doc;
+    if (IsEmptyPiece(d->elements[i])) {
+        // Nothing of the run is left for it: it takes no room and has no box of its own.
+        HTElement &empty = d->elements[i];
+        empty.box = HTRect{Clamp32(l.x), Clamp32(l.y), Clamp32(l.x), Clamp32(l.y)};
+        empty.baseline = Clamp32(l.y);
+        return GO_ON;
+    }
+    Rejoin(d, i);
     const HTElement &e = d->elements[i];
     int format = e.format | (e.in_anchor ? p.anchor_bits : 0);
     if (const FontVariant *v = StyleSheet_getFont(p.sheet, e.style, format)) p.m->select(v);
@@ -373,7 +422,22 @@ Next LayoutElement(Pass &p, Line &l, int32_t i) {
     }
 }
 
-void LayoutLine(Pass &p, Line &l) {
+// A line that ends where a run was split before takes the emptied pieces that follow it, so
+// that no line of them alone is made.
+void TakeEmptyPieces(Pass &p, Line &l) {
+    HTElement *el = p.doc->elements;
+    for (int32_t n = el[l.last].next; n >= 0 && IsEmptyPiece(el[n]); n = el[n].next) {
+        el[n].flags &= ~FLAG_PLACED;
+        el[n].box = HTRect{Clamp32(l.x), Clamp32(l.y), Clamp32(l.x), Clamp32(l.y)};
+        el[n].baseline = Clamp32(l.y);
+        l.last = n;
+    }
+}
+
+// Lays out the line that begins at l.first. False, for an arriving page, when the line reached
+// an element the builder may still change or the end of what has arrived: then it is not
+// complete, and nothing of it counts.
+bool LayoutLine(Pass &p, Line &l) {
     l.bottom = l.y;
     l.last = l.first;
     l.has_baseline = false;
@@ -385,18 +449,23 @@ void LayoutLine(Pass &p, Line &l) {
     l.x = l.start_x;
     int32_t previous = -1;
     for (int32_t i = l.first; i >= 0;) {
+        if (p.arriving && HTDocument_mayChange(p.doc, i)) return false;
         p.doc->elements[i].flags &= ~FLAG_PLACED;
         Next next = LayoutElement(p, l, i);
         if (next == END_BEFORE && previous >= 0) {
             l.last = previous;
-            return;
+            return true;
         }
         ++p.done;
         l.last = i;
-        if (next != GO_ON) return;
+        if (next != GO_ON) {
+            TakeEmptyPieces(p, l);
+            return true;
+        }
         previous = i;
         i = p.doc->elements[i].next;
     }
+    return !p.arriving;
 }
 
 bool TakesPart(const HTElement &e) {
@@ -463,6 +532,8 @@ HTLineIndex *ResetIndex(HTDocument *d) {
     }
     d->line_index->count = 0;
     d->line_index->element_count = -1;
+    d->line_index->live = false;
+    d->line_index->shown = false;
     return d->line_index;
 }
 
@@ -490,6 +561,15 @@ bool SizeOrder(HTLineIndex *ix, int32_t count) {
     return true;
 }
 
+// Live lines: room in the order for every slot of the element array, the new ones not yet
+// in any line. The array only doubles, so this costs what the elements cost.
+bool SizeLiveOrder(HTLineIndex *ix, const HTDocument *d, bool reset) {
+    const int32_t old = reset ? 0 : ix->order_capacity;
+    if (!SizeOrder(ix, d->capacity > ix->order_capacity ? d->capacity : ix->order_capacity)) return false;
+    for (int32_t i = old; i < ix->order_capacity; ++i) ix->order[i] = INT32_MAX;
+    return true;
+}
+
 // Moves a selection position that lies at or past the end of its text run on through the
 // runs that follow it, as splitting cut the run it named.
 void NormalisePosition(const HTDocument *d, int32_t *element, int32_t *offset) {
@@ -509,6 +589,41 @@ void NormalisePosition(const HTDocument *d, int32_t *element, int32_t *offset) {
     *offset = o;
 }
 
+// A selection end as a place in the text. The pieces of a split run lie back to back there, so
+// the place names the same character whichever piece holds it after a pass joined and split
+// them again. An end just past its run is the place of the run's last character, "after" it.
+struct TextPlace {
+    int64_t at;  // -1: the end is not inside a text run, and stays as it is
+    bool after;
+};
+
+TextPlace TextPlaceOf(const HTDocument *d, int32_t element, int32_t offset) {
+    if (element < 0 || element >= d->count || offset < 0 || d->elements[element].kind != ELEMENT_TEXT) return {-1, false};
+    const HTElement &e = d->elements[element];
+    if (offset < e.text_length) return {int64_t(e.text_offset) + offset, false};
+    if (offset == e.text_length && offset > 0) return {int64_t(e.text_offset) + offset - 1, true};
+    return {-1, false};
+}
+
+// Puts a selection end at the piece that now holds its place (NormalisePosition then moves an
+// end past its piece on, as before).
+void RelocatePosition(const HTDocument *d, TextPlace place, int32_t *element, int32_t *offset) {
+    if (place.at < 0) return;
+    for (int32_t i = 0; i >= 0; i = d->elements[i].next) {
+        const HTElement &e = d->elements[i];
+        if (e.kind == ELEMENT_TEXT && place.at >= e.text_offset && place.at < int64_t(e.text_offset) + e.text_length) {
+            *element = i;
+            *offset = int32_t(place.at - e.text_offset) + (place.after ? 1 : 0);
+            return;
+        }
+    }
+}
+
+void MoveControl(Plan *window, const HTElement &e) {
+    DocWindow_hooks().moveControl(window, &e, Clamp32(int64_t(e.box.left) - window->scroll_x),
+                                  Clamp32(int64_t(e.box.top) - window->scroll_y));
+}
+
 void MoveControls(Plan *window) {
     HTDocument *d = window->document;
     // A page without form fields is not walked: on a page of megabytes the walk costs more
@@ -516,9 +631,138 @@ void MoveControls(Plan *window) {
     if (!HTDocument_hasControls(d) || WAIT_printHooks().printing()) return;
     for (int32_t i = 0; i < d->count; ++i) {
         const HTElement &e = d->elements[i];
-        if (IsControl(e.kind) && e.control && e.control->window)
-            DocWindow_hooks().moveControl(window, &e, Clamp32(int64_t(e.box.left) - window->scroll_x),
-                                          Clamp32(int64_t(e.box.top) - window->scroll_y));
+        if (IsControl(e.kind) && e.control && e.control->window) MoveControl(window, e);
+    }
+}
+
+// The scroll ranges of the window from its document's laid-out size, the position clamped.
+void SetScrollRanges(Plan *window) {
+    HTDocument *d = window->document;
+    const StyleSheet *sheet = SheetFor(d);
+    const int64_t top_margin = sheet ? sheet->top_margin : 0;
+    const int64_t left_margin = sheet ? sheet->left_margin : 0;
+    const DocWindow_Hooks &hooks = DocWindow_hooks();
+    HTRect client{0, 0, 0, 0};
+    hooks.clientRect(window, &client);
+
+    int32_t vertical = Clamp32(Max(0, int64_t(d->height) + client.top + top_margin - client.bottom));
+    hooks.setScrollRange(window, 1, vertical);
+    window->scroll_y = window->scroll_y < 0 ? 0 : window->scroll_y > vertical ? vertical : window->scroll_y;
+    hooks.setScrollPos(window, 1, window->scroll_y);
+
+    int32_t horizontal = Clamp32(Max(0, int64_t(d->width) + client.left + left_margin - client.right));
+    hooks.setScrollRange(window, 0, horizontal);
+    window->scroll_x = window->scroll_x < 0 ? 0 : window->scroll_x > horizontal ? horizontal : window->scroll_x;
+    hooks.setScrollPos(window, 0, window->scroll_x);
+
+    d->vscroll_range = vertical;
+    d->hscroll_range = horizontal;
+}
+
+// ---- Layout while the page arrives ----
+
+// Adds the lines the arriving page has completed since the last pass, from where the last
+// complete line ended; a new layout width starts again from the top. Returns the number of
+// lines added (*first: the index of the first), or -1 when no layout can be made. *restarted
+// tells that the lines before *first are new as well.
+int32_t LayoutArrived(Plan *window, HTDocument *d, const HTRect &rect, uint32_t now, int32_t *first, bool *restarted) {
+    *first = 0;
+    *restarted = false;
+    StyleSheet *sheet = SheetFor(d);
+    const StyleSheet_FontHooks &fonts = StyleSheet_fontHooks();
+    if (!sheet || !fonts.openMeasurer) return -1;
+    d->style_sheet = sheet;
+
+    const int32_t width = rect.right - rect.left;
+    HTLineIndex *ix = d->line_index;
+    if (!ix || !ix->live || ix->live_width != width) {
+        const bool again = ix && ix->live;
+        const bool shown = again && ix->shown;
+        const uint32_t began = again ? ix->began : now;
+        ix = ResetIndex(d);
+        if (!ix || !SizeLiveOrder(ix, d, true)) return -1;
+        ix->live = true;
+        ix->shown = shown;
+        ix->began = began;
+        ix->live_width = width;
+        ix->after = -1;
+        ix->y = ix->height = sheet->top_margin;
+        ix->indent_level = 0;
+        ix->blank_applied = 0;
+        ix->position = 0;
+        ix->width = -1;
+        *restarted = again;
+    }
+    if (!SizeLiveOrder(ix, d, false)) return -1;
+    *first = ix->count;
+    if (d->count <= 0) return 0;
+
+    Measurer *m = fonts.openMeasurer(window);
+    if (!m) return -1;
+    Pass p{};
+    p.doc = d;
+    p.arriving = HTDocument_building(nullptr) == d;
+    p.sheet = sheet;
+    p.m = m;
+    p.anchor_bits = (gPrefs.flags & PREFS_ANCHOR_UNDERLINE) ? FORMAT_UNDERLINE : 0;
+    p.indent_level = ix->indent_level;
+    p.blank_applied = ix->blank_applied;
+
+    const int64_t left = sheet->left_margin;
+    const int64_t right = int64_t(width) - sheet->left_margin;
+    for (int32_t element = ix->after < 0 ? 0 : d->elements[ix->after].next; element >= 0;) {
+        Line l{};
+        l.first = element;
+        l.left = left;
+        l.right = right;
+        l.y = ix->y;
+        l.start_x = int64_t(sheet->indent) * p.indent_level + left;
+        const int64_t indent = p.indent_level;
+        const int32_t blank = p.blank_applied;
+        if (!LayoutLine(p, l)) {
+            p.indent_level = indent;
+            p.blank_applied = blank;
+            break;
+        }
+        if (l.needs_align) AlignLine(p, l);
+        if (l.leading < 0) l.leading = 0;
+        // A split may have grown the array: every slot needs its order entry.
+        if (!SizeLiveOrder(ix, d, false) || !AddLine(ix, l)) {
+            p.indent_level = indent;
+            p.blank_applied = blank;
+            break;  // out of memory: the line is tried again next time
+        }
+        for (int32_t i = l.first; i >= 0; i = d->elements[i].next) {
+            ix->order[i] = ix->position++;
+            if (d->elements[i].box.right > ix->width) ix->width = d->elements[i].box.right;
+            if (i == l.last) break;
+        }
+        ix->after = l.last;
+        ix->height = l.bottom;
+        ix->y = l.bottom + l.leading;
+        element = d->elements[l.last].next;
+    }
+    ix->indent_level = p.indent_level;
+    ix->blank_applied = p.blank_applied;
+    if (fonts.closeMeasurer) fonts.closeMeasurer(window, m);
+    d->height = Clamp32(ix->height);
+    d->width = ix->width;
+    return ix->count - *first;
+}
+
+// Moves the form controls of lines from first on to their boxes and shows them.
+void ShowControls(Plan *window, const HTDocument *d, const HTLineIndex *ix, int32_t first) {
+    const FormControl_Hooks &controls = FormControl_hooks();
+    if (!HTDocument_hasControls(d) || WAIT_printHooks().printing()) return;
+    for (int32_t l = first; l < ix->count; ++l) {
+        for (int32_t i = ix->lines[l].first; i >= 0; i = d->elements[i].next) {
+            const HTElement &e = d->elements[i];
+            if (IsControl(e.kind) && e.control && e.control->window) {
+                MoveControl(window, e);
+                if (controls.show) controls.show(e.control->window, FORM_SW_SHOW);
+            }
+            if (i == ix->lines[l].last) break;
+        }
     }
 }
 
@@ -535,6 +779,8 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
 
     HTInterrupted = 0;
     d->reformatting = 1;
+    const TextPlace start_at = TextPlaceOf(d, d->sel_start_element, d->sel_start_offset);
+    const TextPlace end_at = TextPlaceOf(d, d->sel_end_element, d->sel_end_offset);
     int64_t height = sheet->top_margin;
     bool complete = true;
     bool indexed = true;
@@ -565,7 +811,7 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
             l.right = right;
             l.y = y;
             l.start_x = int64_t(sheet->indent) * p.indent_level + left;
-            LayoutLine(p, l);
+            LayoutLine(p, l);  // always complete: the page is not arriving
             if (l.needs_align) AlignLine(p, l);
             if (l.leading < 0) l.leading = 0;
             if (indexed && !AddLine(ix, l)) indexed = false;
@@ -600,6 +846,8 @@ int HTDocument_reformat(Plan *window, const HTRect *rect) {
         d->width = width;
     }
     HTDocument_refreshVisited(d);
+    RelocatePosition(d, start_at, &d->sel_start_element, &d->sel_start_offset);
+    RelocatePosition(d, end_at, &d->sel_end_element, &d->sel_end_offset);
     NormalisePosition(d, &d->sel_start_element, &d->sel_start_offset);
     NormalisePosition(d, &d->sel_end_element, &d->sel_end_offset);
     d->reformatting = 0;
@@ -628,28 +876,50 @@ int HTDocument_needsReformat(const HTDocument *document) {
 
 void HTDocument_updateScrollBars(Plan *window) {
     if (!window || !window->document) return;
-    HTDocument *d = window->document;
-    const StyleSheet *sheet = SheetFor(d);
-    const int64_t top_margin = sheet ? sheet->top_margin : 0;
-    const int64_t left_margin = sheet ? sheet->left_margin : 0;
+    SetScrollRanges(window);
+    MoveControls(window);
+    window->document->needs_reformat = 0;
+}
+
+int HTDocument_showArrived(Plan *window, uint32_t now) {
+    static bool running = false;  // the pass pumps nothing, but a report it makes could
+    Plan *building = nullptr;
+    HTDocument *d = HTDocument_building(&building);
+    if (running || !window || !d || building != window || window->document != d || d->reformatting) return 0;
+    HTRect rect;
+    HTML_LayoutRect(window, &rect);
+    running = true;
+    int32_t first = 0;
+    bool restarted = false;
+    const int32_t added = LayoutArrived(window, d, rect, now, &first, &restarted);
+    running = false;
+    HTLineIndex *ix = d->line_index;
+    if (added < 0 || !ix) return 0;
+
     const DocWindow_Hooks &hooks = DocWindow_hooks();
     HTRect client{0, 0, 0, 0};
     hooks.clientRect(window, &client);
+    const int64_t screen = int64_t(client.bottom) - client.top;
+    if (!ix->shown) {
+        // The page shown before stays until the new one fills the window, or has kept the
+        // person waiting long enough that a part of it is better than the old page.
+        if (ix->count == 0 || (d->height < screen && now - ix->began < HTLAYOUT_SHOW_AFTER_MS)) return 0;
+        ix->shown = true;
+        first = 0;
+        restarted = true;
+    } else if (added == 0 && !restarted) {
+        return 0;
+    }
+    SetScrollRanges(window);
+    ShowControls(window, d, ix, restarted ? 0 : first);
+    // Lines below the window change only the scroll bar.
+    if (restarted || (first < ix->count && int64_t(ix->lines[first].top) - window->scroll_y < screen))
+        hooks.invalidate(window);
+    return 1;
+}
 
-    int32_t vertical = Clamp32(Max(0, int64_t(d->height) + client.top + top_margin - client.bottom));
-    hooks.setScrollRange(window, 1, vertical);
-    window->scroll_y = window->scroll_y < 0 ? 0 : window->scroll_y > vertical ? vertical : window->scroll_y;
-    hooks.setScrollPos(window, 1, window->scroll_y);
-
-    int32_t horizontal = Clamp32(Max(0, int64_t(d->width) + client.left + left_margin - client.right));
-    hooks.setScrollRange(window, 0, horizontal);
-    window->scroll_x = window->scroll_x < 0 ? 0 : window->scroll_x > horizontal ? horizontal : window->scroll_x;
-    hooks.setScrollPos(window, 0, window->scroll_x);
-
-    d->vscroll_range = vertical;
-    d->hscroll_range = horizontal;
-    MoveControls(window);
-    d->needs_reformat = 0;
+int HTLayout_showsArrived(const HTDocument *document) {
+    return document && document->line_index && document->line_index->live && document->line_index->shown;
 }
 
 void HTDocument_scrollToElement(Plan *window, int32_t element) {
@@ -668,7 +938,11 @@ void HTDocument_scrollToElement(Plan *window, int32_t element) {
 
 const HTLine *HTLayout_lines(const HTDocument *document, int32_t *count, const int32_t **order) {
     const HTLineIndex *ix = document ? document->line_index : nullptr;
-    if (!ix || ix->element_count < 0 || ix->element_count != document->count || ix->count == 0) return nullptr;
+    if (!ix || ix->count == 0) return nullptr;
+    // Live lines hold while every slot has its order entry (the array has not grown since).
+    if (ix->live ? ix->order_capacity < document->count
+                 : ix->element_count < 0 || ix->element_count != document->count)
+        return nullptr;
     if (count) *count = ix->count;
     if (order) *order = ix->order;
     return ix->lines;

@@ -8,7 +8,9 @@
 // form controls, repainting) goes through the window group (DocWindow.h), so the pass itself is
 // portable and runs natively with the fixed-advance font. Layout creates no elements other than by splitting text runs;
 // a split keeps the first part in its slot and puts the rest in a new slot at the end of the
-// array, linked in right after it.
+// array, linked in right after it and marked ELEMENT_FLAG_CONTINUED. A later pass joins such
+// pieces again before it breaks the run, reusing them for its own split, so the boxes of a
+// pass are those a first layout at its width would give.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,21 @@ int HTDocument_needsReformat(const HTDocument *document);
 // boxes (not while printing) and clears the document's needs-reformat flag.
 void HTDocument_updateScrollBars(Plan *window);
 
+// While a page arrives into window (the builder's target, and the document it shows), lays out
+// the lines the page has completed since the last call, continuing from the last complete line
+// (a new layout width starts from the top), so a whole page costs what one layout costs. The
+// new page is shown once it fills the window or HTLAYOUT_SHOW_AFTER_MS after its first pass;
+// until then the window keeps what it showed. Once shown, the scroll ranges follow the page,
+// the controls of the new lines are placed and shown, and the window is invalidated when new
+// lines fall inside it. Pumps nothing and reports nothing; now is a millisecond tick. Returns
+// 1 when the window changed, 0 otherwise (also when no page arrives into window).
+enum { HTLAYOUT_SHOW_AFTER_MS = 1000 };
+int HTDocument_showArrived(Plan *window, uint32_t now);
+
+// 1 while the document is an arriving page that its window shows (painting goes ahead during
+// the load), 0 otherwise.
+int HTLayout_showsArrived(const HTDocument *document);
+
 // Scrolls so the element's top (the document's top for element 0) is at the window's top, as
 // far as the vertical range allows; then invalidates the window and lets it clear its status.
 void HTDocument_scrollToElement(Plan *window, int32_t element);
@@ -45,8 +62,9 @@ struct HTLine {
 };
 
 // The lines of the document's last layout pass, while they still describe it: null when the
-// pass was cancelled, ran out of memory, or elements were added since. *count gets the number
-// of lines; *order, when asked for, the position in list order of every element slot.
+// pass was cancelled, ran out of memory, or elements were added since; while a page arrives,
+// the lines complete so far (the order of a slot in none of them is INT32_MAX). *count gets
+// the number of lines; *order, when asked for, the position in list order of every slot.
 const HTLine *HTLayout_lines(const HTDocument *document, int32_t *count, const int32_t **order);
 
 // Frees the document's line index (HTDocument_free does).

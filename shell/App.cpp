@@ -12,6 +12,7 @@
 
 #include "BHBar.h"
 #include "Buttons.h"
+#include "DlgSysInfo.h"
 #include "ERR.h"
 #include "HTAABrow.h"
 #include "Frame.h"
@@ -32,6 +33,7 @@
 #include "ImageCacheWin.h"
 #include "Net.h"
 #include "Prefs.h"
+#include "PrintWin.h"
 #include "ShellWindows.h"
 #include "WindowClass.h"
 #include "StringTable.h"
@@ -235,6 +237,7 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
     FrontEnd table = FrontEndWin_Table(instance);
     if (FrontEnd_register(&table) != 0) return 1;
     WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
+    DlgSysInfo_SetPrinterSetup(Print_PrinterSetup);
 
     g_instance = instance;
     Prefs_FindSettingsFile();

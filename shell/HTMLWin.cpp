@@ -476,6 +476,18 @@ void HTMLWin_FlushPendingCloses(void) {
     }
 }
 
+void HTMLWin_ShowArrived(void) {
+    // A few passes a second: each lays out only the lines completed since the one before.
+    static DWORD last = 0;
+    const DWORD interval = 250;
+    DWORD now = GetTickCount();
+    if (now - last < interval) return;
+    last = now;
+    Plan *window = nullptr;
+    if (!HTDocument_building(&window) || !window || !WindowOf(window) || !window->loading) return;
+    HTDocument_showArrived(window, now);
+}
+
 Plan *HTML_PlanOf(HWND window) {
     if (!window || !IsWindow(window)) return nullptr;
     char cls[64] = "", name[64];

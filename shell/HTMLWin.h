@@ -31,6 +31,10 @@ HTDraw_HistoryHooks HTMLWin_HistoryHooks(void);
 // the busy state has ended.
 void HTMLWin_FlushPendingCloses(void);
 
+// Lays out and shows what has arrived of a page loading into a document window, at most a few
+// times a second: the busy pump calls it on every pass.
+void HTMLWin_ShowArrived(void);
+
 // Opens address (null: the start address, taken as a local file name) in a new document
 // window; a load that fails closes the window again. Returns the load's result.
 int32_t HTML_OpenNewWindow(const char *address);

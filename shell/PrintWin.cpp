@@ -13,7 +13,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "App.h"
 #include "DocWindow.h"
@@ -414,3 +417,38 @@ const char *Print_ExpandTemplate(Plan *window, const char *text) {
 }
 
 int Print_Holds(const Plan *window) { return window && g_job.dc && g_job.window == window; }
+
+int Print_PrinterSetup(const char **driver, const char **device, const char **output, const void **deviceMode) {
+    // Copies, since the settings' memory is movable and only valid while locked.
+    static std::string driverName, deviceName, outputName;
+    static std::vector<char> mode;
+    if (!g_settings || !g_settings->hDevNames || !g_settings->hDevMode) return 0;
+    auto *names = static_cast<const DEVNAMES *>(GlobalLock(g_settings->hDevNames));
+    auto *devmode = static_cast<const DEVMODEA *>(GlobalLock(g_settings->hDevMode));
+    const size_t namesSize = GlobalSize(g_settings->hDevNames), modeSize = GlobalSize(g_settings->hDevMode);
+    int held = 0;
+    if (names && devmode) {
+        const char *base = reinterpret_cast<const char *>(names);
+        // Each name is read only up to the end of the block, whatever its offset claims.
+        auto name = [&](WORD offset) {
+            if (offset >= namesSize) return std::string();
+            return std::string(base + offset, strnlen(base + offset, namesSize - offset));
+        };
+        driverName = name(names->wDriverOffset);
+        deviceName = name(names->wDeviceOffset);
+        outputName = name(names->wOutputOffset);
+        const size_t wanted = size_t(devmode->dmSize) + devmode->dmDriverExtra;
+        mode.assign(reinterpret_cast<const char *>(devmode),
+                    reinterpret_cast<const char *>(devmode) + (wanted < modeSize ? wanted : modeSize));
+        if (mode.size() < sizeof(DEVMODEA)) mode.resize(sizeof(DEVMODEA), 0);
+        held = !driverName.empty() || !deviceName.empty();
+    }
+    if (devmode) GlobalUnlock(g_settings->hDevMode);
+    if (names) GlobalUnlock(g_settings->hDevNames);
+    if (!held) return 0;
+    *driver = driverName.c_str();
+    *device = deviceName.c_str();
+    *output = outputName.c_str();
+    *deviceMode = mode.data();
+    return 1;
+}

@@ -28,3 +28,9 @@ const char *Print_ExpandTemplate(Plan *window, const char *text);
 // Nonzero while window lends its record to a print job: it must not paint then, since its
 // device context is the printer's.
 int Print_Holds(const Plan *window);
+
+// The printer the settings hold (DlgSysInfo_PrinterSetup of DlgSysInfo.h): nonzero with the
+// driver, device and output names and the device mode (a DEVMODEA) once a printer has been
+// chosen in the Print dialog, by Print or Printer Setup, in this run; 0 before. The texts are
+// this module's copies, valid until the next call.
+int Print_PrinterSetup(const char **driver, const char **device, const char **output, const void **deviceMode);

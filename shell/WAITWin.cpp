@@ -5,7 +5,8 @@
 // rather than queued, and only Esc or a right click gets through, as a cancel. The ways a
 // person closes a window are the exception: the close box, the menus (where only the close
 // commands are carried out while busy), Alt+F4 and Ctrl+F4 reach the windows, and the close
-// they ask for stops the work and waits for it to return.
+// they ask for stops the work and waits for it to return. A page that arrives is laid out
+// from here as it comes, and painted by the messages pumped.
 #include "WAITWin.h"
 
 #include "Frame.h"
@@ -112,6 +113,8 @@ void WAITWin_SetPrintJob(ABORTPROC abortProc, HDC dc) {
 }
 
 int WAITWin_Pump(void) {
+    // A page arriving into a window shows what has come so far, painted by the messages below.
+    HTMLWin_ShowArrived();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

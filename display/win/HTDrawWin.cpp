@@ -309,11 +309,14 @@ StyleSheet *SheetOf(HTDocument *d) {
 }  // namespace
 
 void HTDocument_paint(Plan *window, const HTRect *rect, int printing) {
-    if (!window || window->loading || !window->document || !rect) return;
+    if (!window || !window->document || !rect) return;
+    // During a load only an arriving page the window already shows is painted, as laid out
+    // so far; the layout of the whole page waits for the load's end.
+    if (window->loading && !HTLayout_showsArrived(window->document)) return;
     HTDocument *d = window->document;
     HDC dc = static_cast<HDC>(window->paint_context);
     if (d->reformatting || !dc) return;
-    if (d->needs_reformat) {
+    if (d->needs_reformat && !window->loading) {
         HTDocument_reformat(window, rect);
         HTDocument_updateScrollBars(window);
     }

@@ -375,12 +375,15 @@ Image ReadPicture(const std::string &pnm) {
     return image;
 }
 
-Image Screenshot(const std::string &name) {
+namespace {
+
+// Asks run-gui-test for a capture described by request and reads it back.
+Image Capture(const std::string &name, const std::string &request) {
     Image image;
     std::string base = ArtifactsDir() + "\\" + name;
     DeleteFileA((base + ".done").c_str());
     DeleteFileA((base + ".ppm").c_str());
-    { std::ofstream(base + ".request") << name; }
+    { std::ofstream(base + ".request", std::ios::binary) << request; }
     DWORD start = GetTickCount();
     while (GetFileAttributesA((base + ".done").c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (GetTickCount() - start > 30000) return image;
@@ -389,6 +392,14 @@ Image Screenshot(const std::string &name) {
     image = ReadPicture(ReadFile(base + ".ppm"));
     DeleteFileA((base + ".ppm").c_str());
     return image;
+}
+
+}  // namespace
+
+Image Screenshot(const std::string &name) { return Capture(name, name + "\n"); }
+
+Image WindowShot(const std::string &name, HWND window) {
+    return Capture(name, name + "\nwindow " + WindowText(window) + "\n");
 }
 
 void Wait(int ms) {

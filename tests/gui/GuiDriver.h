@@ -100,6 +100,11 @@ Image ReadPicture(const std::string &pnm);
 // A screenshot of the Wine desktop (desktop coordinates = screen coordinates), kept as
 // NAME.png among the build's artifacts.
 Image Screenshot(const std::string &name);
+// A capture of one top-level window as Wine drew it, frame included (its top left corner is the
+// window rectangle's), kept as NAME.png. Under Wine's virtual desktop on Xvfb the screen shows
+// dialogs opened over a program's main window black (Wine's own programs' dialogs as well), so
+// whoever looks at a dialog's drawing takes this one.
+Image WindowShot(const std::string &name, HWND window);
 
 // Sleeps ms milliseconds while this thread's own queue is served.
 void Wait(int ms);

@@ -1,7 +1,8 @@
 // pxvorlan.exe's document commands and small dialogs driven from outside under Wine: Find and
 // Find Again (the match seen inverted on the screen), View Source and its Save..., Save As as
 // HTML source or plain text, Open Local with its remembered folder and file type, the About box
-// with Support... and the system information's Save....
+// (its picture, button column and caption checked as drawn) with Support... and the system
+// information's Save....
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,10 @@ class Dialogs : public ::testing::Test {
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     }
 
+    // The About box as drawn: the splash picture at the client area's top left, pixel for
+    // pixel; the light grey column of the buttons right of it; the title in the caption bar.
+    void ExpectAboutDrawn(HWND about);
+
     std::string dir_, page_;
     std::unique_ptr<Program> program_;
     HWND frame_ = nullptr, doc_ = nullptr;
@@ -115,7 +120,79 @@ std::vector<int> InvertedRows(HWND doc, const std::string &shotName) {
     return rows;
 }
 
+// The splash picture of exe (bitmap 352) as rows of RGB from the top; empty when unreadable.
+gui::Image SplashPicture(const std::string &exe) {
+    gui::Image picture;
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return picture;
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(352), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    BITMAP bm{};
+    if (bitmap && GetObjectA(bitmap, sizeof bm, &bm)) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = bm.bmWidth;
+        info.bmiHeader.biHeight = -bm.bmHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        std::vector<uint8_t> bgra(size_t(bm.bmWidth) * bm.bmHeight * 4);
+        HDC dc = GetDC(nullptr);
+        if (GetDIBits(dc, bitmap, 0, bm.bmHeight, bgra.data(), &info, DIB_RGB_COLORS) == bm.bmHeight) {
+            picture.width = bm.bmWidth;
+            picture.height = bm.bmHeight;
+            for (size_t i = 0; i < bgra.size(); i += 4)
+                picture.rgb.insert(picture.rgb.end(), {bgra[i + 2], bgra[i + 1], bgra[i]});
+        }
+        ReleaseDC(nullptr, dc);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    FreeLibrary(module);
+    return picture;
+}
+
+bool Near(COLORREF a, COLORREF b) {
+    return abs(GetRValue(a) - GetRValue(b)) <= 8 && abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+           abs(GetBValue(a) - GetBValue(b)) <= 8;
+}
+
 }  // namespace
+
+void Dialogs::ExpectAboutDrawn(HWND about) {
+    const gui::Image picture = SplashPicture(dir_ + "\\pxvorlan.exe");
+    ASSERT_TRUE(picture.Valid());
+    const gui::Image shot = gui::WindowShot("dialogs-about", about);
+    ASSERT_TRUE(shot.Valid()) << "no capture of the About box";
+    RECT window, client, ok;
+    GetWindowRect(about, &window);
+    GetClientRect(about, &client);
+    GetWindowRect(GetDlgItem(about, IDOK), &ok);
+    POINT origin = {0, 0};
+    ClientToScreen(about, &origin);
+    const int cx = origin.x - window.left, cy = origin.y - window.top;
+    ASSERT_EQ(window.right - window.left, shot.width);
+    ASSERT_EQ(picture.height, client.bottom);
+    int wrong = 0, black = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const COLORREF seen = shot.At(cx + x, cy + y);
+            wrong += !Near(seen, picture.At(x, y));
+            black += seen == RGB(0, 0, 0);
+        }
+    EXPECT_EQ(0, wrong) << "pixels of the picture drawn otherwise";
+    EXPECT_LT(black, picture.width * picture.height / 10);
+    // Below the buttons, beside the picture: the light grey the box is filled with.
+    const int column = (ok.left + ok.right) / 2 - window.left;
+    EXPECT_EQ(RGB(192, 192, 192), shot.At(column, cy + client.bottom - 4));
+    EXPECT_EQ(RGB(192, 192, 192), shot.At(cx + picture.width + 2, cy + picture.height / 2));
+    // The caption bar: not black, and the title's letters in the caption text colour in its
+    // left half (the box is active, but either colour of the system's counts).
+    EXPECT_NE(RGB(0, 0, 0), shot.At(shot.width / 2 + 40, cy / 2));
+    const COLORREF text[] = {GetSysColor(COLOR_CAPTIONTEXT), GetSysColor(COLOR_INACTIVECAPTIONTEXT)};
+    int letters = 0;
+    for (int y = cy / 4; y < cy - 2; ++y)
+        for (int x = 4; x < shot.width / 2; ++x) letters += shot.At(x, y) == text[0] || shot.At(x, y) == text[1];
+    EXPECT_GT(letters, 40) << "the title drawn in the caption";
+}
 
 TEST_F(Dialogs, FindSelectsTheMatchAndFindAgainGoesOnOrReportsIt) {
     Start("dialogs-find");
@@ -283,13 +360,13 @@ TEST_F(Dialogs, AboutLeadsToTheSystemInformationWhichSavesItself) {
     EXPECT_EQ(ok.bottom - ok.top + 12, support.top);
     EXPECT_GT(client.bottom, 100) << "as high as the picture";
     gui::Wait(1000);
-    gui::Screenshot("dialogs-about");
+    ExpectAboutDrawn(about);
 
     PostMessageA(about, WM_COMMAND, 743, 0);
     HWND info = WaitForDialog(*program_, "Technical Support System Information", nullptr, kLoad);
     ASSERT_NE(nullptr, info);
     gui::Wait(1000);
-    gui::Screenshot("dialogs-sysinfo");
+    gui::WindowShot("dialogs-sysinfo", info);
     EXPECT_EQ("Vorlan Version:", gui::WindowText(GetDlgItem(info, 999)));
     EXPECT_EQ("1.0.0.0 (1.0) (Jul 15 1994)", gui::WindowText(GetDlgItem(info, 993)));
     EXPECT_EQ(0u, gui::WindowText(GetDlgItem(info, 994)).find("Windows NT "));

@@ -3,7 +3,8 @@
 // test prints a page of the HTTP peers, waits for the PDF the queue writes and reads it back
 // with poppler's tools (run as Linux programs from under Wine): the page count, the header and
 // footer lines, the words in order, a page range, a picture taller than a page, a picture on
-// the page, and a job cancelled from the "Now Printing" dialog.
+// the page, and a job cancelled from the "Now Printing" dialog; and the printer System
+// Information names once one is chosen.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -393,5 +394,49 @@ TEST_F(PrintLive, CancelInNowPrintingStopsTheJobAndGivesTheWindowBack) {
     Box open = gui::WaitForBox(program, "Open URL", 10000, false);
     ASSERT_TRUE(open.found);
     PostMessageA(open.window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(0, program.Close());
+}
+
+// System Information names the printer the print settings hold: none before Printer Setup,
+// then the queue chosen there, with what its device context reports.
+TEST_F(PrintLive, SystemInformationNamesThePrinterChosenInPrinterSetup) {
+    std::string dir = gui::MakeProgramDir("print-sysinfo", kSettings);
+    Program program(dir, "-nosplash " + peers_.Nginx("/print/three.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Print test", kLoad));
+    // Help > About, then Support...: the printer line, and the dialogs closed again.
+    auto printerLine = [&]() {
+        PostMessageA(frame, WM_COMMAND, 27, 0);
+        HWND about = gui::WaitForDialog(program, "About Pelorix Vorlan", nullptr, kLoad);
+        if (!about) return std::string("(no About box)");
+        PostMessageA(about, WM_COMMAND, 743, 0);
+        HWND info = gui::WaitForDialog(program, "Technical Support System Information", nullptr, kLoad);
+        std::string line = info ? gui::WindowText(GetDlgItem(info, 997)) : "(no System Information)";
+        if (info) PostMessageA(info, WM_COMMAND, IDOK, 0);
+        gui::WaitUntil([&] { return !info || !IsWindow(info); }, 5000);
+        PostMessageA(about, WM_COMMAND, IDOK, 0);
+        gui::WaitUntil([&] { return !IsWindow(about); }, 5000);
+        return line;
+    };
+    EXPECT_EQ("[No Printer Currently Setup in Vorlan]", printerLine());
+
+    PostMessageA(frame, WM_COMMAND, 10, 0);
+    Box setup = gui::WaitForBox(program, "Print", 20000, false);
+    ASSERT_TRUE(setup.found);
+    ASSERT_NE(nullptr, GetDlgItem(setup.window, 0x473)) << setup.text;
+    PostMessageA(setup.window, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(setup.window); }, 5000));
+
+    // "[driver,device,output]", then the printer's own figures: a raster printer (technology 2)
+    // that can at least copy bitmaps.
+    const std::string line = printerLine();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("^\\[([^,\\]]+),([^,\\]]+),([^\\]]*)\\]\r\n"))) << line;
+    EXPECT_EQ("PDF", m[2].str()) << "the queue of the run";
+    EXPECT_TRUE(std::regex_search(line, std::regex("\r\n\\[ver 0x[0-9a-f]{8}\\]\\[tech 2\\]\\[text 0x[0-9a-f]{8}\\]\r\n"
+                                                   "\\[cap 0x[0-9a-f]{8}\\]( [A-Z_0-9]+)*$")))
+        << line;
+    EXPECT_NE(std::string::npos, line.find(" BITBLT")) << line;
     EXPECT_EQ(0, program.Close());
 }

@@ -148,6 +148,112 @@ TEST_F(Window, LiveClosingDuringALoadStopsItAndClosesWithoutAMessage) {
     }
 }
 
+namespace {
+
+// Pixels of text (dark) in the rows top..bottom of area, every other pixel.
+int DarkPixels(const gui::Image &shot, const RECT &area, int top, int bottom) {
+    int dark = 0;
+    for (int y = top; y < bottom && y < area.bottom; y += 2)
+        for (int x = area.left; x < area.right; x += 2) {
+            COLORREF c = shot.At(x, y);
+            dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+        }
+    return dark;
+}
+
+// Pixels that differ between two screenshots inside area.
+int Differences(const gui::Image &a, const gui::Image &b, const RECT &area) {
+    int differ = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) differ += a.At(x, y) != b.At(x, y);
+    return differ;
+}
+
+}  // namespace
+
+TEST_F(Window, LiveAPageThatTricklesInShowsItsFirstScreenGrowsAndEndsAsIfItCameAtOnce) {
+    std::string dir = gui::MakeProgramDir("window-arriving", kSettings);
+    // A heading and 120 lines, one every quarter second: half a minute.
+    const std::string slow = peers_.Fixture("/trickle-page?lines=120&ms=250");
+    const std::string fast = peers_.Fixture("/trickle-page?lines=120&ms=0");
+    Program program(dir, "-nosplash " + peers_.Nginx("/nav/1.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 800, 600, SWP_SHOWWINDOW);
+    HWND doc = gui::WaitForDocument(frame, "Nav 1", kLoad);
+    ASSERT_NE(nullptr, doc);
+    gui::Wait(500);
+    const RECT client = ClientOnScreen(doc);  // the short page has no scroll bar
+    const int height = client.bottom - client.top;
+    // The text column, clear of where the vertical scroll bar comes, and two bands of it: the
+    // middle of the window and its foot, both empty on the short page.
+    const RECT text = {client.left, client.top, client.left + (client.right - client.left) / 2, client.bottom};
+    const int middle = client.top + height * 2 / 5, foot = client.top + height * 4 / 5;
+    gui::Image old = gui::Screenshot("arriving-old");
+    ASSERT_TRUE(old.Valid());
+    ASSERT_EQ(0, DarkPixels(old, text, middle, client.bottom)) << "the short page leaves the window's lower part empty";
+    HWND bar = gui::StatusBar(frame);
+    auto loading = [&](const std::string &address) { return gui::WindowText(bar) == "Accessing URL: " + address; };
+    // A screenshot, taken while the page still arrives, with text from rows top to bottom of
+    // the text column; an empty picture when none came.
+    auto arrived = [&](const std::string &name, int top, int bottom) {
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 25000 && loading(slow)) {
+            gui::Image shot = gui::Screenshot(name);
+            if (shot.Valid() && loading(slow) && DarkPixels(shot, text, top, bottom) > 0) return shot;
+            gui::Wait(200);
+        }
+        return gui::Image();
+    };
+    // The lowest row of the text column with text in it.
+    auto lowest = [&](const gui::Image &shot) {
+        for (int y = client.bottom - 1; y >= client.top; --y)
+            if (DarkPixels(shot, text, y, y + 1) > 0) return y;
+        return -1;
+    };
+
+    // Cancelled once it shows, the arriving page goes and the one before comes back.
+    ASSERT_TRUE(gui::OpenUrl(program, frame, slow));
+    ASSERT_TRUE(gui::WaitUntil([&] { return loading(slow); }, kLoad));
+    ASSERT_TRUE(arrived("arriving-shown", middle, foot).Valid()) << "nothing showed while the page arrived";
+    ASSERT_TRUE(gui::BringToFront(frame));
+    gui::Keys({VK_ESCAPE});
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Nav 1", 8000));
+    gui::Wait(500);
+    gui::Image back = gui::Screenshot("arriving-cancelled");
+    EXPECT_EQ(0, Differences(old, back, client)) << "the page shown before, as it was";
+    EXPECT_FALSE(gui::WaitForBox(program, "Vorlan", 300).found) << "a cancel is no failure";
+
+    // Loaded to its end: the page shows while it arrives, grows line by line down to the foot
+    // of the window long before it ends, and what it showed stays where it was.
+    ASSERT_TRUE(gui::OpenUrl(program, frame, slow));
+    DWORD start = GetTickCount();
+    ASSERT_TRUE(gui::WaitUntil([&] { return loading(slow); }, kLoad));
+    gui::Image shown = arrived("arriving-shown", middle, foot);
+    ASSERT_TRUE(shown.Valid()) << "nothing showed while the page arrived";
+    gui::Image full = arrived("arriving-full", foot, client.bottom);
+    ASSERT_TRUE(full.Valid()) << "the first screen never filled while the page arrived";
+    EXPECT_LT(GetTickCount() - start, 15000u) << "a window of lines arrives in about 7 seconds, the page in 30";
+    EXPECT_GT(lowest(full), lowest(shown)) << "the page grew";
+    const RECT above = {text.left, text.top, text.right, lowest(shown) - 20};
+    EXPECT_EQ(0, Differences(shown, full, above)) << "what was shown stays";
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Trickle", 45000));
+    gui::Wait(500);
+    gui::Image ended = gui::Screenshot("arriving-ended");
+
+    // The same page in one go looks the same, scroll bar and all.
+    ASSERT_TRUE(gui::OpenUrl(program, frame, fast));
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::UrlField(frame) == fast; }, kLoad));
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Trickle", kLoad));
+    gui::Wait(500);
+    gui::Image once = gui::Screenshot("arriving-at-once");
+    ASSERT_TRUE(ended.Valid() && once.Valid());
+    EXPECT_GT(DarkPixels(once, text, foot, client.bottom), 0);
+    EXPECT_EQ(0, Differences(ended, once, client));
+    EXPECT_FALSE(gui::WaitForBox(program, "Vorlan", 300).found);
+    EXPECT_EQ(0, program.Close());
+}
+
 TEST_F(Window, LiveTheWheelScrollsTheWindowUnderThePointerThreeLinesANotch) {
     std::string dir = gui::MakeProgramDir("window-wheel", kSettings);
     const std::string page = peers_.Nginx("/nav/long.html");

@@ -14,6 +14,11 @@ has a timeout, every loop is bounded, and the process ends by itself after --lif
   /lower.txt          a reply whose status line is in lower case ("http/1.0 200 OK")
   /trickle?n=N&ms=M   200 text/plain announced as N bytes, sent one byte every M ms (N <= 10000,
                       M <= 1000); stops when the client goes
+  /trickle-page?lines=N&ms=M
+                      200 text/html titled "Trickle": a heading, then N numbered lines (N <= 400)
+                      with a form's text field after the fourth,
+                      one every M ms (M <= 1000; 0: the whole page at once); stops when the
+                      client goes
   /silent?ms=M        accepts, reads the request, sends nothing for M ms (<= 30000), closes
   /close-at-once      closes without sending anything
   /close-mid          a status line, a header and half the announced body, then closes
@@ -132,6 +137,18 @@ class Handler(socketserver.BaseRequestHandler):
                 sock.sendall(b"<title>No status</title><p>Body without a status line.</p>\n")
         elif path.startswith("/lower.txt"):
             sock.sendall(b"http/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nlower case reply\n")
+        elif path.startswith("/trickle-page"):
+            lines = number(q, "lines", 60, 400)
+            ms = number(q, "ms", 300, 1000)
+            sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+                         b"<title>Trickle</title>\n<h1>A page that trickles in</h1>\n")
+            for i in range(lines):
+                if ms:
+                    time.sleep(ms / 1000.0)
+                sock.sendall(b"<b>%03d</b> Line %d of a page that arrives a line at a time.<br>\n"
+                             % (i, i))
+                if i == 3:
+                    sock.sendall(b"<form action=/echo>A field: <input name=q value=typed></form>\n")
         elif path.startswith("/trickle"):
             n = number(q, "n", 100, 10000)
             ms = number(q, "ms", 50, 1000)

@@ -293,14 +293,17 @@ TEST_F(HTAccessTest, ALoadFollowsTenRedirectionsAtMostAndOnlyToNetworkAddresses)
         for (const Attempt &a : g_attempts)
             for (const char *refused : {"file:", "FILE:", "telnet:", "mailto:"})
                 EXPECT_NE(0u, a.physical.find(refused)) << what;
-        if (c.alert)
+        if (c.alert) {
             EXPECT_EQ(std::vector<std::string>{c.alert}, errors.texts()) << what;
-        else
+        } else {
             EXPECT_TRUE(errors.texts().empty()) << what;
+        }
         if (!c.loaded) {
             EXPECT_EQ(1, out.aborted) << what << ": the stream is ended once";
             EXPECT_EQ(nullptr, request->output_stream);
-            if (!c.alert) EXPECT_STREQ("too many redirections", HTLoad_reason()) << what;
+            if (!c.alert) {
+                EXPECT_STREQ("too many redirections", HTLoad_reason()) << what;
+            }
         } else {
             request->output_stream->isa->abort(request->output_stream, 0);
         }

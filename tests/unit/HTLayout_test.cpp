@@ -98,11 +98,18 @@ TEST_F(HTLayoutTest, ASplitRunKeepsItsFirstPartAndLinksTheRestAfterIt) {
     EXPECT_EQ(52, d->height);
     EXPECT_EQ(52, d->width);
 
-    // A later layout at a greater width sees the shorter runs, side by side.
+    // A later layout at a greater width joins the pieces again: the run is placed as one, as a
+    // first layout at that width places it, and the emptied piece takes no room.
     ASSERT_EQ(0, Layout(w, 400));
     EXPECT_EQ(3, d->count);
     EXPECT_EQ("aaa bbb ccc", Lines(d));
-    EXPECT_EQ("58,20,76,35", BoxOf(&d->elements[2])) << "the first part fits whole now, its space and all";
+    EXPECT_EQ("10,20,76,35", BoxOf(&d->elements[0]));
+    EXPECT_EQ("76,20,76,20", BoxOf(&d->elements[2]));
+    // Narrow again, the split reuses the piece instead of growing the array.
+    ASSERT_EQ(0, Layout(w, 70));
+    EXPECT_EQ(3, d->count);
+    EXPECT_EQ("[aaa bbb ] [ccc] BR", Describe(d));
+    EXPECT_EQ("10,20,52,35", BoxOf(&d->elements[0]));
 
     // The last element in list order moves with a split of the last run.
     Window w2;
