@@ -67,6 +67,9 @@ int BuiltinString(unsigned id, char *buf, int size) {
     return 0;
 }
 
+int g_oomHold;   // a hold of out-of-memory reports is on
+int g_oomShown;  // the hold showed its report
+
 ERR_Hooks g_hooks = {StderrBox, BuiltinString};
 
 void Show(const char *caption, const char *text, unsigned icon, void *owner) {
@@ -94,10 +97,14 @@ const char *ERR_Format(int code) {
 namespace {
 
 // The text of user error code filled with a and b into text (ERR_REPORT_MAX + 1 bytes); false
-// for a code outside the table.
+// for a code outside the table, or for an out-of-memory report a hold drops.
 bool FormatReport(char *text, int code, const char *a, const char *b) {
     const char *format = ERR_Format(code);
     if (!format) return false;
+    if (code == ERR_OUT_OF_MEMORY || code == ERR_LOW_MEMORY) {
+        if (g_oomHold && g_oomShown) return false;
+        g_oomShown = 1;
+    }
     char first[ERR_ARG_MAX + 1], second[ERR_ARG_MAX + 1];
     HTBoundedCopy(first, sizeof first, a);
     HTBoundedCopy(second, sizeof second, b);
@@ -134,6 +141,15 @@ void ERR_ReportWithReason(int code, const char *a, const char *reason) {
 void ERR_OutOfMemory(const char *module, const char *operation) {
     ERR_Report(ERR_OUT_OF_MEMORY, module, operation);
 }
+
+int ERR_holdOutOfMemory(int on) {
+    int previous = g_oomHold;
+    g_oomHold = on;
+    g_oomShown = 0;
+    return previous;
+}
+
+int ERR_outOfMemoryShown(void) { return g_oomShown; }
 
 void ERR_Internal(unsigned long errorCode, unsigned id, ...) {
     char text[ERR_INTERNAL_MAX + 1];

@@ -69,6 +69,13 @@ void ERR_ReportWithReason(int code, const char *a, const char *reason);
 // Error 1, "Out of memory: %s %s", with the module and the operation that failed.
 void ERR_OutOfMemory(const char *module, const char *operation);
 
+// A load says it ran out of memory once, however many allocations fail after the first: while
+// a hold is on, the first out-of-memory or low-memory report is shown and later ones dropped.
+// ERR_holdOutOfMemory(1) starts a hold with nothing shown yet, (0) ends it; it gives the hold
+// it replaced, to be restored. ERR_outOfMemoryShown: whether the hold showed a report.
+int ERR_holdOutOfMemory(int on);
+int ERR_outOfMemoryShown(void);
+
 // Internal error box, caption "Error!": a header with the system error code and the low 16
 // bits of id, then the string-table text of id filled with the further arguments, or, for ids
 // 65534 and 65535, the caller's format (the next argument) filled with the ones after it.

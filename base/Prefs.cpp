@@ -166,6 +166,8 @@ void Prefs_SetDefaults(void) {
     p.useTemporaryFiles = 0;
     HTBoundedCopy(p.defaultStyleSheet, sizeof p.defaultStyleSheet, "MixedMedium");
     p.documentCacheSize = 4;
+    p.documentSizeLimit = 64;
+    p.readTimeout = 120;
     p.imageCacheSize = 50;
     p.windowWidth = 500;
     p.windowHeight = 400;
@@ -196,6 +198,12 @@ void Prefs_Read(void) {
     ReadText("Main", "Home Page", p.homePage, sizeof p.homePage);
     p.greyBackground = ReadBool("Main", "Grey Background", p.greyBackground);
     p.documentCacheSize = ReadInt("Document Caching", "Number", p.documentCacheSize);
+    int32_t limit = ReadInt("Main", "Document_Size_Limit", p.documentSizeLimit);
+    p.documentSizeLimit = limit < PREFS_DOCUMENT_SIZE_MIN   ? PREFS_DOCUMENT_SIZE_MIN
+                          : limit > PREFS_DOCUMENT_SIZE_MAX ? PREFS_DOCUMENT_SIZE_MAX
+                                                            : limit;
+    int32_t timeout = ReadInt("Services", "Read_Timeout", p.readTimeout);
+    p.readTimeout = timeout < 0 ? 0 : timeout;
     p.imageCacheSize = ReadInt("Image Caching", "Number", p.imageCacheSize);
     p.anchorVisitationHorizon = ReadInt("Main", "Anchor_Visitation_Horizon", p.anchorVisitationHorizon);
     p.windowWidth = ReadInt("Main Window", "width", p.windowWidth);

@@ -17,6 +17,9 @@ enum {
     PREFS_TEMPLATE_SIZE = 64,    // page header and footer templates
 };
 
+// Bounds of Document_Size_Limit, in megabytes: a document's text buffer never passes 1 GB.
+enum { PREFS_DOCUMENT_SIZE_MIN = 1, PREFS_DOCUMENT_SIZE_MAX = 1024 };
+
 // Bit of Preferences::flags.
 enum { PREFS_ANCHOR_UNDERLINE = 4 };
 
@@ -39,6 +42,12 @@ struct Preferences {
     int useTemporaryFiles;            // [Viewers] "Use_Temporary_Files", no
     char defaultStyleSheet[PREFS_NAME_SIZE];  // [Styles] "Default_Style_Sheet", "MixedMedium"
     int32_t documentCacheSize;        // [Document Caching] "Number", 4
+    // The most memory one document may take (its text, its elements and its page source), in
+    // megabytes, 1 to 1024: a page that needs more stops loading with a message.
+    int32_t documentSizeLimit;        // [Main] "Document_Size_Limit", 64
+    // How long a transfer may wait for the network without any progress, in seconds; 0 waits
+    // for ever (the user can still cancel).
+    int32_t readTimeout;              // [Services] "Read_Timeout", 120
     int32_t imageCacheSize;           // [Image Caching] "Number", 50
     int32_t windowWidth;              // [Main Window] "width", 500
     int32_t windowHeight;             // [Main Window] "height", 400

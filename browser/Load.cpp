@@ -81,9 +81,16 @@ void FreeCachedDocument(Plan *window, HTDocument *document) {
     free(document);
 }
 
+// A load's out-of-memory reports, held to one for the scope; the load's own failure line is not
+// shown after it, since running out of memory was the failure.
+struct OutOfMemoryHold {
+    int previous = ERR_holdOutOfMemory(1);
+    ~OutOfMemoryHold() { ERR_holdOutOfMemory(previous); }
+};
+
 // A load the user cancelled is no failure to report: the window simply keeps what it showed.
 void ReportFailure(HTDocAnchor *anchor) {
-    if (WAIT_Cancelled()) return;
+    if (WAIT_Cancelled() || ERR_outOfMemoryShown()) return;
     char *address = HTAnchor_address(anchor);
     char *shown = HTMaskPassword(address);
     ERR_ReportWithReason(ERR_LOAD_FAILED, shown ? shown : "", HTLoad_reason());
@@ -175,6 +182,7 @@ void HTML_TypedAddress(const char *typed, char *out, size_t size) {
 int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
     if (!window || !anchor || !anchor->address) return LOAD_FAILED;
     HTInterrupted = 0;
+    OutOfMemoryHold hold;
     HTSaveCancelled_reset();
 
     if (flags & LOAD_FORCE_RELOAD) {
@@ -217,8 +225,11 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
             result = LOAD_FAILED;
             if (began) {
                 HTDocument *made = window->document;
+                // A document that could not be made or cached never took the source.
+                const bool taken = made && made->source == source;
                 DocWindow_detach(window);
                 if (made) FreeCachedDocument(window, made);  // frees the source it took
+                if (!taken) ByteBuffer_free(source);
                 if (previous) DocWindow_attach(window, previous);
             } else {
                 ByteBuffer_free(source);
@@ -245,11 +256,12 @@ int Load_Download(const char *address) {
     char normalized[LOAD_ADDRESS_SIZE];
     HTBoundedCopy(normalized, sizeof normalized, address);
     HTML_NormalizeAddress(normalized, sizeof normalized);
+    OutOfMemoryHold hold;
     HTDocAnchor *anchor = HTAnchor_parent(HTAnchor_findAddress(normalized));
     if (!anchor) {
         char shown[LOAD_ADDRESS_SIZE];
         HTMaskPasswordInto(shown, sizeof shown, normalized);
-        ERR_Report(ERR_LOAD_FAILED, shown, nullptr);
+        if (!ERR_outOfMemoryShown()) ERR_Report(ERR_LOAD_FAILED, shown, nullptr);
         return -1;
     }
 

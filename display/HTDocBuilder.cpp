@@ -13,6 +13,7 @@
 
 #include "HTDocBuilder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -49,11 +50,38 @@ namespace {
 
 int g_token;  // what a handle points at; the builder has only one state to refer to
 
+// Stops building; the half-built document stays in the cache until the load gives it up. The
+// load stops too: a builder that takes nothing more must not have the rest of the page read.
+void Stop() {
+    g.doc = nullptr;
+    g.run_open = false;
+    g.select = g.textarea = -1;
+    UpdateMode();
+    HTInterrupted = 1;
+}
+
+// The memory the document being built holds: its text buffer, its element array, its page
+// source and the builder's collectors of option labels and text-area text.
+int64_t HeldBytes(const HTDocument *d) {
+    return int64_t(d->text_capacity) + int64_t(d->capacity) * int64_t(sizeof(HTElement)) +
+           (d->source ? int64_t(d->source->capacity) : 0) + g.label.capacity + g.area.capacity;
+}
+
+// Whether the document being built may take more bytes within the document size limit; when
+// not, the load stops with the limit's message.
+bool MayGrow(int64_t more) {
+    if (HeldBytes(g.doc) + more <= HTDocumentSizeLimit()) return true;
+    HTStopLargeDocument();
+    Stop();
+    return false;
+}
+
 bool GrowText(int64_t n, const char *operation) {
     HTDocument *d = g.doc;
     int64_t needed = int64_t(d->text_used) + n;
     int64_t capacity = d->text_capacity;
     while (needed >= capacity) capacity *= 2;
+    if (!MayGrow(capacity - d->text_capacity)) return false;
     char *text = capacity <= kTextLimit
                      ? static_cast<char *>(BlockGrow(d->text, size_t(d->text_capacity), size_t(capacity)))
                      : nullptr;
@@ -67,6 +95,8 @@ bool GrowText(int64_t n, const char *operation) {
 }
 
 bool GrowElements() {
+    int64_t more = (g.doc->capacity > 0 ? int64_t(g.doc->capacity) : 16) * int64_t(sizeof(HTElement));
+    if (!MayGrow(more)) return false;
     if (GrowElementArray(g.doc)) return true;
     Fail("HTDocument_makeElement");
     return false;
@@ -134,16 +164,19 @@ void EndBuild() {
 // most of a page's bytes become text, and a page makes about one element per few dozen bytes,
 // so reserving that much spares most of the growth on the way. The reservation is capped;
 // beyond it the buffers double as the content arrives.
+// Each reservation also stays within a quarter of the document size limit.
 int64_t TextReserve() {
     int64_t announced = HTContentLength;
     if (announced <= TEXT_START) return TEXT_START;
-    return announced < kTextReserveMax ? announced + 1 : kTextReserveMax;
+    int64_t most = std::min(kTextReserveMax, HTDocumentSizeLimit() / 4);
+    return announced < most ? announced + 1 : std::max(most, int64_t(TEXT_START));
 }
 
 int64_t ElementReserve() {
     int64_t elements = HTContentLength / kBytesPerElement;
     if (elements <= ELEMENTS_START) return ELEMENTS_START;
-    return elements < kElementReserveMax ? elements : kElementReserveMax;
+    int64_t most = std::min(kElementReserveMax, HTDocumentSizeLimit() / 4 / int64_t(sizeof(HTElement)));
+    return elements < most ? elements : std::max(most, int64_t(ELEMENTS_START));
 }
 
 // Takes a block of the reserved size, or of the smallest size when that cannot be had. A large
@@ -201,13 +234,11 @@ void UpdateMode() {
         g.mode = MODE_BUILD;
 }
 
-// Memory ran out: report once and stop building. The half-built document stays in the cache.
+// Memory ran out: report once and stop building and loading. The half-built document stays
+// in the cache.
 void Fail(const char *operation) {
     ERR_OutOfMemory(kModule, operation);
-    g.doc = nullptr;
-    g.run_open = false;
-    g.select = g.textarea = -1;
-    UpdateMode();
+    Stop();
 }
 
 // Stores n bytes at the end of the text buffer and gives their offset. Ends the open run.
@@ -267,6 +298,7 @@ bool ScratchPut(Scratch &s, const char *bytes, int64_t n) {
     if (s.length + n > s.capacity) {
         int64_t capacity = s.capacity ? s.capacity : 256;
         while (capacity < s.length + n) capacity *= 2;
+        if (!MayGrow(capacity - s.capacity)) return false;
         char *data = capacity <= kTextLimit ? static_cast<char *>(realloc(s.data, size_t(capacity))) : nullptr;
         if (!data) {
             Fail("HTDocument_appendCharacter");

@@ -34,6 +34,7 @@ struct ImageSink : HTSink {
     size_t capacity;    // bytes allocated at buffer
     unsigned char *buffer;  // the bytes received; null once let go
     bool tooLarge;      // let go because the file passed IMAGE_SINK_MAX_BYTES
+    bool noMemory;      // let go, or never had, because memory ran out (reported)
 };
 
 int Clamp(int64_t n) { return n > INT_MAX ? INT_MAX : n < 0 ? 0 : int(n); }
@@ -78,6 +79,7 @@ bool Grow(ImageSink *me, uint64_t needed) {
     unsigned char *grown = Reallocate(me->buffer, me->capacity, size_t(room));
     if (!grown) {
         LetGo(me);
+        me->noMemory = true;
         ERR_OutOfMemory("ImageSink", "put_block");
         return false;
     }
@@ -176,10 +178,12 @@ HTSink *NewSink(ImageGrabKind kind, const char *operation) {
         first = uint64_t(me->expected) < IMAGE_SINK_FIRST_MAX ? uint64_t(me->expected) + 1 : uint64_t(IMAGE_SINK_FIRST_MAX);
     }
     me->buffer = Allocate(size_t(first));
-    if (me->buffer)
+    if (me->buffer) {
         me->capacity = size_t(first);
-    else
+    } else {
+        me->noMemory = true;
         ERR_OutOfMemory("ImageSink", operation);
+    }
     return me;
 }
 
@@ -207,35 +211,50 @@ void PagePutBlock(HTSink *sink, const char *b, int len) {
     image->isa->put_block(image, b, len);
 }
 
-void PageFree(HTSink *sink) {
-    PageSink *me = static_cast<PageSink *>(sink);
-    HTDocAnchor *anchor = me->request ? me->request->anchor : nullptr;
-    // The anchor's address is where the picture came from, after any redirection.
-    char *address = anchor ? HTAnchor_address(anchor) : nullptr;
-    InlineImage *record = address ? ImageCache_record(address) : nullptr;
-    InlineImage *previous = InlineImage_setLoading(record);
-    me->image->isa->free(me->image);
-    InlineImage_setLoading(previous);
-    if (record) {
-        HTDocHandle document = HTDocument_new(anchor, me->request);
-        HTDocument_beginAppend(document);
-        HTDocument_appendImage(document, address, nullptr, 0, nullptr);
-        HTDocument_endAppend(document);
-    }
-    free(address);
-    if (me->target) me->target->isa->free(me->target);
-    free(me);
-}
-
-void PageAbort(HTSink *sink, int error) {
-    PageSink *me = static_cast<PageSink *>(sink);
-    // Nothing is being loaded: what the image sink delivers goes nowhere.
+// Ends the image sink with nothing being loaded, so what it delivers goes nowhere, and the
+// target with it.
+void PageAbandon(PageSink *me, int error) {
     InlineImage *previous = InlineImage_setLoading(nullptr);
     me->image->isa->abort(me->image, error);
     InlineImage_setLoading(previous);
     if (me->target) me->target->isa->abort(me->target, error);
     free(me);
 }
+
+// A picture whose bytes memory could not hold, or whose page could not be made, is no page:
+// the load fails as any page's does when memory runs out, and the window keeps what it showed.
+void PageFree(HTSink *sink) {
+    PageSink *me = static_cast<PageSink *>(sink);
+    HTDocAnchor *anchor = me->request ? me->request->anchor : nullptr;
+    // The anchor's address is where the picture came from, after any redirection.
+    char *address = anchor ? HTAnchor_address(anchor) : nullptr;
+    InlineImage *record = address ? ImageCache_record(address) : nullptr;
+    if (anchor && (!record || static_cast<ImageSink *>(me->image)->noMemory)) {
+        if (!record) ERR_OutOfMemory("ImageSink", "PageFree");  // a load tells it once
+        free(address);
+        PageAbandon(me, 0);
+        HTInterrupted = 1;
+        return;
+    }
+    InlineImage *previous = InlineImage_setLoading(record);
+    me->image->isa->free(me->image);
+    InlineImage_setLoading(previous);
+    if (record) {
+        HTDocHandle document = HTDocument_new(anchor, me->request);
+        if (document) {
+            HTDocument_beginAppend(document);
+            HTDocument_appendImage(document, address, nullptr, 0, nullptr);
+            HTDocument_endAppend(document);
+        } else {
+            HTInterrupted = 1;  // the builder said why
+        }
+    }
+    free(address);
+    if (me->target) me->target->isa->free(me->target);
+    free(me);
+}
+
+void PageAbort(HTSink *sink, int error) { PageAbandon(static_cast<PageSink *>(sink), error); }
 
 const HTSinkClass kPageClass = {"ImagePage", PageFree, PageAbort, PagePutCharacter, PagePutString, PagePutBlock};
 

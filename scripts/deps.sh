@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ make pkg-config mingw-w64 googletest
+  # the sanitizer build and the fuzz targets (clang with its sanitizer runtimes and symbolizer)
+  clang-14 libclang-rt-14-dev llvm-14
   # running the Windows programs
   wine wine64 fonts-wine xvfb xauth x11-utils x11-apps fonts-liberation imagemagick
   # tools the scripts use

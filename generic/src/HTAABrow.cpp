@@ -58,6 +58,13 @@ char *Copy(const char *s) {
     return HTSACopy(&copy, s);
 }
 
+// Adds object at the front of list; false when memory for the node ran out (reported), and the
+// caller still owns object.
+bool Add(HTList *list, void *object) {
+    HTList_addObject(list, object);
+    return list->next && list->next->object == object;
+}
+
 void *SchemeObject(int scheme) { return reinterpret_cast<void *>(static_cast<intptr_t>(scheme)); }
 
 bool Offers(HTList *schemes, int scheme) { return HTList_indexOf(schemes, SchemeObject(scheme)) >= 0; }
@@ -138,7 +145,7 @@ HTAAServer *HTAAServer_new(const char *hostname, int portnumber) {
         server->setups = HTList_new();
         server->realms = HTList_new();
     }
-    if (!server || !server->hostname || !server->setups || !server->realms) {
+    if (!server || !server->hostname || !server->setups || !server->realms || !Add(g_servers, server)) {
         if (server) {
             free(server->hostname);
             HTList_delete(server->setups);
@@ -149,7 +156,6 @@ HTAAServer *HTAAServer_new(const char *hostname, int portnumber) {
         return nullptr;
     }
     server->portnumber = portnumber > 0 ? portnumber : 80;
-    HTList_addObject(g_servers, server);
     return server;
 }
 
@@ -168,7 +174,8 @@ HTAASetup *HTAASetup_new(HTAAServer *server, const char *template_, HTList *vali
     if (!server) return nullptr;
     HTAASetup *setup = static_cast<HTAASetup *>(calloc(1, sizeof(HTAASetup)));
     if (setup) setup->template_ = Copy(template_ ? template_ : "*");
-    if (!setup || !setup->template_) {
+    if (!setup || !setup->template_ || !Add(server->setups, setup)) {
+        if (setup) free(setup->template_);
         free(setup);
         HTList_delete(valid_schemes);
         DeleteParamTable(scheme_specifics);
@@ -178,7 +185,6 @@ HTAASetup *HTAASetup_new(HTAAServer *server, const char *template_, HTList *vali
     setup->server = server;
     setup->valid_schemes = valid_schemes;
     setup->scheme_specifics = scheme_specifics;
-    HTList_addObject(server->setups, setup);
     return setup;
 }
 
@@ -201,7 +207,7 @@ HTAARealm *HTAARealm_new(HTList *realms, const char *realmname, const char *user
         realm->password = Copy(password);
     }
     if (!realm || !realm->realmname || (username && !realm->username) ||
-        (password && !realm->password)) {
+        (password && !realm->password) || !Add(realms, realm)) {
         if (realm) {
             free(realm->realmname);
             WipeFree(realm->username);
@@ -211,7 +217,6 @@ HTAARealm *HTAARealm_new(HTList *realms, const char *realmname, const char *user
         ERR_OutOfMemory("HTAABrow", "HTAARealm_new");
         return nullptr;
     }
-    HTList_addObject(realms, realm);
     return realm;
 }
 

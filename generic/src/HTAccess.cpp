@@ -406,6 +406,24 @@ int HTLoadError(HTRequest *request, int number, const char *message) {
     return -number;
 }
 
+int64_t HTDocumentSizeLimit(void) {
+    int64_t megabytes = gPrefs.documentSizeLimit;
+    if (megabytes < PREFS_DOCUMENT_SIZE_MIN) megabytes = PREFS_DOCUMENT_SIZE_MIN;
+    if (megabytes > PREFS_DOCUMENT_SIZE_MAX) megabytes = PREFS_DOCUMENT_SIZE_MAX;
+    return megabytes << 20;
+}
+
+void HTStopLargeDocument(void) {
+    if (HTInterrupted) return;
+    char text[160];
+    HTBoundedFormat(text, sizeof text,
+                    "The document is larger than %d MB, the most the setting Document_Size_Limit allows; "
+                    "the load was stopped.",
+                    int(HTDocumentSizeLimit() >> 20));
+    HTAlert(text);
+    HTInterrupted = 1;
+}
+
 const char *HTLoad_reason() { return g_reason; }
 
 void HTLoad_setReason(const char *reason) {

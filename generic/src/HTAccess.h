@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "HTAnchor.h"
 #include "HTFormat.h"
@@ -101,6 +102,14 @@ struct HTLoadContext {
 };
 void HTLoadContext_set(HTLoadContext *context);  // null: no window (nothing is copied)
 HTLoadContext *HTLoadContext_get();
+
+// The most a document may take, in bytes (the Document_Size_Limit setting): the page bytes its
+// parser reads, and the memory its text, elements and page source hold.
+int64_t HTDocumentSizeLimit(void);
+// Stops the load of a document that would pass that limit: alerts the user with the limit and
+// raises HTInterrupted, so the copy loop stops and the load fails. Once the load is stopped
+// (HTInterrupted raised, by this or by a cancel) it does nothing.
+void HTStopLargeDocument(void);
 
 // The questions group of the front-end table (FrontEnd.h): how the program asks its user. The
 // program asks with dialogs, pxdump on the terminal, tests with fakes. The four questions have

@@ -389,6 +389,9 @@ int ReadNames(HTBTree *tree) {
     };
     char buffer[kListingBufferSize];
     int status = 0;
+    // The names become a page: a list without end stops where a page would.
+    const int64_t limit = HTDocumentSizeLimit();
+    int64_t read = 0;
     for (;;) {
         if (Cancelled()) {
             status = -1;
@@ -402,6 +405,12 @@ int ReadNames(HTBTree *tree) {
         }
         if (n == 0) {
             addLine();
+            break;
+        }
+        read += n;
+        if (read > limit) {
+            HTStopLargeDocument();
+            status = -1;
             break;
         }
         for (int i = 0; i < n; ++i) {

@@ -18,6 +18,7 @@
 #include "ERR.h"
 #include "FileIO.h"
 #include "HTAccess.h"
+#include "HTBounded.h"
 #include "HTFWriter.h"
 #include "HTString.h"
 
@@ -109,6 +110,16 @@ char *Copy(const std::string &text, const char *operation) {
     return result;
 }
 
+// Stops a load whose server sends a line without end.
+char *LineTooLong() {
+    char text[96];
+    HTBoundedFormat(text, sizeof text, "The server sent a line longer than %d KB; the load was stopped.",
+                    int(HT_LINE_MAX / 1024));
+    HTAlert(text);
+    HTInterrupted = 1;
+    return nullptr;
+}
+
 // Reads one line, and with unfold the blank-led lines that continue it.
 char *ReadLine(HTInputSocket *isoc, bool unfold, const char *operation) {
     if (!isoc) return nullptr;
@@ -134,6 +145,7 @@ char *ReadLine(HTInputSocket *isoc, bool unfold, const char *operation) {
                 line.append(start, static_cast<size_t>(keep - start));
                 isoc->input_pointer = lf ? lf + 1 : isoc->input_limit;
                 ended = lf != nullptr;
+                if (line.size() > HT_LINE_MAX) return LineTooLong();
             }
             if (!unfold || line.empty()) break;
             if (isoc->input_pointer >= isoc->input_limit && Fill(isoc) <= 0) break;
@@ -296,7 +308,8 @@ int HTCopyNoCR(int file_number, HTSink *sink) {
     for (;;) {
         if (HTInterrupted) return -1;
         int n = HTReadFileNumber(file_number, buffer, sizeof buffer);
-        if (n <= 0) return 0;  // end of data, or a read error, ends the copy the same way
+        // A read error is no end of data: what arrived so far is not the whole content.
+        if (n <= 0) return n < 0 ? -1 : 0;
         void (*put)(HTSink *, char) = sink->isa->put_character;
         for (const char *p = buffer, *end = buffer + n; p < end; ++p) {
             if (*p != '\r') put(sink, *p);

@@ -107,6 +107,9 @@ HTInputSocket *HTInputSocket_new(int file_number);
 void HTInputSocket_free(HTInputSocket *isoc);
 int HTInputSocket_getCharacter(HTInputSocket *isoc);            // 0..255, CR skipped; -1 at end
 char *HTInputSocket_getBlock(HTInputSocket *isoc, int *len);     // buffered bytes or a fresh read
+// A line (continuation lines included) longer than HT_LINE_MAX bytes is no line a server means:
+// the readers below then alert the user, raise HTInterrupted and give null.
+enum { HT_LINE_MAX = 65536 };
 char *HTInputSocket_getLine(HTInputSocket *isoc);                // new string, caller frees
 char *HTInputSocket_getUnfoldedLine(HTInputSocket *isoc);        // new string, caller frees
 char *HTInputSocket_getStatusLine(HTInputSocket *isoc);          // new string or null

@@ -55,6 +55,7 @@ struct MIMEParser : HTSink {
     HTSinkClass targetClass;
     int64_t announced;  // the Content-Length, 0 when none
     int64_t passed;     // body bytes passed on
+    int64_t header;     // header bytes read
 };
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -129,8 +130,18 @@ void Expect(MIMEParser *me, const char *rest, State if_ok) {
     me->state = MatchName;
 }
 
+// A header block without end: the load stops rather than read it for ever.
+void HeaderTooLong(MIMEParser *me) {
+    HTMIME_stopLongHeader();
+    me->state = DropAll;
+}
+
 void MIME_put_character(HTSink *sink, char c) {
     MIMEParser *me = static_cast<MIMEParser *>(sink);
+    if (me->state != PassBody && me->state != DropAll && ++me->header > HTMIME_HEADER_MAX) {
+        HeaderTooLong(me);
+        return;
+    }
     for (;;) {
         switch (me->state) {
         case PassBody:
@@ -288,10 +299,20 @@ void HTMIME_splitContentType(const char *value, char *type, size_t type_size, ch
     }
 }
 
-int HTMIME_bodyIsShort(const HTSink *sink) {
+void HTMIME_stopLongHeader(void) {
+    char text[96];
+    HTBoundedFormat(text, sizeof text, "The server's reply header is longer than %d KB; the load was stopped.",
+                    int(HTMIME_HEADER_MAX / 1024));
+    HTAlert(text);
+    HTInterrupted = 1;
+}
+
+int HTMIME_endedShort(const HTSink *sink) {
     if (!sink || sink->isa != &kMIMEClass) return 0;
     const MIMEParser *me = static_cast<const MIMEParser *>(sink);
-    return me->state == PassBody && me->announced > 0 && me->passed < me->announced ? 1 : 0;
+    if (me->state == DropAll) return 0;
+    if (me->state != PassBody) return 1;
+    return me->announced > 0 && me->passed < me->announced ? 1 : 0;
 }
 
 HTSink *HTMIMEConvert(HTRequest *request, const char *param, HTFormat input, HTFormat output, HTSink *target) {

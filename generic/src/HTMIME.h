@@ -14,7 +14,12 @@ HTSink *HTMIMEConvert(HTRequest *request, const char *param, HTFormat input, HTF
 // there is none. Both are cut to their sizes (at least 1 byte each) and always terminated.
 void HTMIME_splitContentType(const char *value, char *type, size_t type_size, char *charset, size_t charset_size);
 
-// Whether sink is a MIME parser whose body ended short of the Content-Length its header
-// announced: the connection broke off, and what arrived is not the whole content. 0 for any
-// other sink, and when no length was announced.
-int HTMIME_bodyIsShort(const HTSink *sink);
+// Whether sink is a MIME parser whose reply ended short: before the empty line that ends the
+// header block, or with a body shorter than the Content-Length its header announced. The
+// connection broke off, and what arrived is not the whole content. 0 for any other sink.
+int HTMIME_endedShort(const HTSink *sink);
+
+// The most bytes a header block may have. A server that sends more gets an alert saying so
+// (HTMIME_stopLongHeader), and the load stops: HTInterrupted is raised.
+enum { HTMIME_HEADER_MAX = 256 * 1024 };
+void HTMIME_stopLongHeader(void);

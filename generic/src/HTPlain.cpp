@@ -27,6 +27,7 @@ struct PlainStream : HTSink {
     HTSink *target;  // ended with the stream; null for documents on screen
     int64_t expected;  // at most INT32_MAX, the range of the gauge
     int64_t count;
+    int64_t limit;  // the most bytes a document may have
     bool full_reported;
     bool utf8;
     HTUtf8Decoder decoder;
@@ -51,6 +52,7 @@ void Append(PlainStream *me, const char *b, size_t len) {
 void Report(PlainStream *me) {
     if (HTInterrupted) return;
     if (WAIT_UpdateCount(me->count, me->expected, &me->full_reported)) HTInterrupted = 1;
+    if (me->count > me->limit) HTStopLargeDocument();
 }
 
 void PlainPutCharacter(HTSink *sink, char c) {
@@ -117,6 +119,7 @@ HTSink *HTPlain_new(HTRequest *request, const char *param, HTFormat input, HTFor
     Doc().beginAppend(me->document);
     Doc().setStyle(me->document, kStylePre);
     me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
+    me->limit = HTDocumentSizeLimit();
     if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));
     return me;
 }

@@ -35,6 +35,8 @@ const char kProduct[] = "Pelorix Vorlan";
 const char kProductVersion[] = "1.0";
 const char kLibraryVersion[] = "2.15_Quindle";
 const char kCRLF[] = "\r\n";
+// User error: "The network connection that was being used closed unexpectedly."
+const int kErrClosedUnexpectedly = 7;
 
 struct FormData {
     const char *body = nullptr;
@@ -239,9 +241,17 @@ void parse_401_headers(HTRequest *request, HTInputSocket *input) {
     HTAssocList **params = nullptr;
     char *protection = nullptr;
 
+    size_t read = 0;
     while (char *line = HTInputSocket_getUnfoldedLine(input)) {
         if (!*line) {
             free(line);
+            break;
+        }
+        // Challenge after challenge without end: the header block has a bound like any other.
+        read += strlen(line) + 2;
+        if (read > HTMIME_HEADER_MAX) {
+            free(line);
+            HTMIME_stopLongHeader();
             break;
         }
         if (strchr(line, ':')) {
@@ -375,6 +385,7 @@ int HTLoadHTTP(HTRequest *request) {
         case 4:
             if (code == 401) {
                 parse_401_headers(request, isoc);
+                if (HTInterrupted) goto clean_up;
                 if (HTAA_retryWithAuth(request, HTLoadHTTP)) {
                     int retried = HT_LOAD_DONE;
                     if (HTAA_lastRetry(&retried))
@@ -421,9 +432,15 @@ int HTLoadHTTP(HTRequest *request) {
         long buffered = isoc->input_limit - isoc->input_pointer;
         if (buffered > 0) sink->isa->put_block(sink, isoc->input_pointer, static_cast<int>(buffered));
         isoc->input_pointer = isoc->input_limit;
-        // A body that ends short of its announced length broke off: it is no document and no
-        // file, however much of it came.
-        if (CopyReply(fileNumber, sink) < 0 || HTMIME_bodyIsShort(sink)) {
+        // A reply that ends inside its header block or short of its announced length broke
+        // off: it is no document and no file, however much of it came, and the user is told
+        // so (a timeout or a cancel has said what happened already).
+        int64_t copied = CopyReply(fileNumber, sink);
+        const int error = copied >= 0 ? 0 : NET_WSAGetLastError();
+        bool cut = copied >= 0 ? HTMIME_endedShort(sink) != 0
+                               : !HTInterrupted && error != NET_WSAETIMEDOUT && error != NET_WSAEINTR;
+        if (copied < 0 || cut) {
+            if (cut) ERR_Report(kErrClosedUnexpectedly, nullptr, nullptr);
             sink->isa->abort(sink, 0);
             status = -1;
         } else {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Clock.h"
 #include "ERR.h"
 #include "HTFormat.h"
 #include "Prefs.h"
@@ -130,12 +131,20 @@ struct WaitScope {
 
 enum class Ready { Read, Write, Connect };
 
+// User errors of a wait that timed out: a connection not made, data not sent or received.
+enum { kErrConnectFailed = 9, kErrNoData = 8 };
+
 // Waits until s is ready, in slices with the hook between them; the hook also runs once after
 // the slice in which the socket became ready, so a trickle of data that never leaves a slice
 // idle still keeps the interface alive. 0 when ready; -1 with the wrappers' own error set on a
-// failed connection, a select error or a cancel (NET_WSAEINTR).
+// failed connection, a select error or a cancel (NET_WSAEINTR), or when the Read_Timeout
+// setting passed without the socket becoming ready (NET_WSAETIMEDOUT, reported): a server
+// that stops answering never holds a load for ever.
 int WaitReady(NET_SOCKET s, Ready what) {
     WaitScope scope;
+    const int64_t timeoutMs = int64_t(gPrefs.readTimeout) * 1000;
+    const uint32_t limit = timeoutMs <= 0 ? 0 : timeoutMs > 0x7fffffff ? 0x7fffffffu : uint32_t(timeoutMs);
+    const uint32_t start = PL_TickCount();
     for (;;) {
         NET_fd_set ready{};
         ready.fd_count = 1;
@@ -161,6 +170,11 @@ int WaitReady(NET_SOCKET s, Ready what) {
                 return -1;
             }
             return 0;
+        }
+        if (limit && PL_TickCount() - start >= limit) {
+            g_ownError = NET_WSAETIMEDOUT;
+            ERR_Report(what == Ready::Connect ? kErrConnectFailed : kErrNoData, nullptr, nullptr);
+            return -1;
         }
     }
 }

@@ -97,6 +97,7 @@ struct Parser : HTSink {
     int64_t count;
     int64_t expected;  // at most INT32_MAX, the range of the gauge
     bool full_reported;
+    int64_t limit;     // the most bytes a document may have
 
     ByteBuffer *source;
     bool source_lost;
@@ -709,6 +710,8 @@ void CopySource(Parser *me, const char *b, size_t len) {
 
 void ReportProgress(Parser *me) {
     if (WAIT_UpdateCount(me->count, me->expected, &me->full_reported)) HTInterrupted = 1;
+    // The page source and the parser's tokens grow with the page: a page without end stops.
+    if (me->count > me->limit) HTStopLargeDocument();
 }
 
 // ---- the sink operations ----
@@ -926,6 +929,7 @@ HTSink *SGML_new(const SGML_dtd *dtd, HTMarkupSink *target) {
                 CompareNames);
 
     me->expected = HTContentLength > 0 ? (HTContentLength < INT32_MAX ? HTContentLength : INT32_MAX) : 0;
+    me->limit = HTDocumentSizeLimit();
     if (me->expected) WAIT_SetRange(0, 100, static_cast<int>(me->expected));
 
     HTLoadContext *context = HTLoadContext_get();

@@ -35,6 +35,8 @@ inline Preferences DefaultRecord() {
     SET_TEXT(p.hotListFile, "hotlist.htm");
     SET_TEXT(p.defaultStyleSheet, "MixedMedium");
     p.documentCacheSize = 4;
+    p.documentSizeLimit = 64;
+    p.readTimeout = 120;
     p.imageCacheSize = 50;
     p.windowWidth = 500;
     p.windowHeight = 400;
@@ -67,6 +69,8 @@ inline Preferences FullRecord() {
     p.useTemporaryFiles = 1;
     SET_TEXT(p.defaultStyleSheet, "Compact");
     p.documentCacheSize = 8;
+    p.documentSizeLimit = 16;
+    p.readTimeout = 30;
     p.imageCacheSize = 32;
     p.windowWidth = 640;
     p.windowHeight = 480;
@@ -88,6 +92,8 @@ inline Preferences EdgeRecord() {
     p.displayInlineImages = 0;  // "1" is not a true value
     SET_TEXT(p.helpFile, std::string(259, 'h'));
     p.anchorVisitationHorizon = -1;
+    p.documentSizeLimit = 1024;  // "99999": the most a document may take
+    p.readTimeout = 0;           // "-5": no timeout
     p.anchorColor = Rgb(0, 20, 255);         // "300,20,999"
     p.anchorColorVisited = Rgb(255, 0, 130);  // "255": green and blue keep their values
     SET_TEXT(p.proxyServer, std::string(1023, 'p'));
@@ -123,6 +129,8 @@ inline std::string Differences(const Preferences &want, const Preferences &got) 
     CHECK_FIELD(useTemporaryFiles)
     CHECK_TEXT(defaultStyleSheet)
     CHECK_FIELD(documentCacheSize)
+    CHECK_FIELD(documentSizeLimit)
+    CHECK_FIELD(readTimeout)
     CHECK_FIELD(imageCacheSize)
     CHECK_FIELD(windowWidth)
     CHECK_FIELD(windowHeight)

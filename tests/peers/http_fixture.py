@@ -28,6 +28,18 @@ has a timeout, every loop is bounded, and the process ends by itself after --lif
   /redirect?to=URL    302 to URL (percent-decoded, as it stands), with a text/html body that
                       must never be shown or saved
   /liar?claim=N       200 text/html announced as N bytes (any size), then 10 bytes and the end
+
+Hostile servers, each ending when the client goes (or at a cap of 8 GB):
+  /loop               302 to /loop itself, for ever
+  /endless-status     "HTTP/1.0 200 " and then a status line that never ends
+  /endless-header     a status line, then one header line that never ends
+  /endless-body?type=T  200 of type T (text/html or text/plain), no length, a body without end
+  /drip?n=N           200 text/plain whose body of N bytes (N <= 30) comes one byte a second
+  /auth-malformed     401 whose challenges are broken: no scheme, unterminated quotes, bare
+                      commas, NUL bytes, a realm of 10000 bytes and one that would retitle a
+                      terminal (ESC ] 0 ; ... BEL) or clear it
+  /raw-headers        200 text/html whose header lines hold NUL bytes and bytes above 127, in
+                      names and values, around a Content-Type and a Content-Length that count
 """
 import argparse
 import re
@@ -39,6 +51,7 @@ import urllib.parse
 
 IO_TIMEOUT = 10
 MAX_REQUEST = 16 << 20
+ENDLESS_CAP = 8 << 30
 
 
 def read_request(sock):
@@ -87,6 +100,14 @@ def number(q, name, default, limit):
         return max(0, min(int(q.get(name, default)), limit))
     except ValueError:
         return default
+
+
+def endless(sock, piece):
+    """Sends piece again and again until the client goes (or ENDLESS_CAP bytes went out)."""
+    sent = 0
+    while sent < ENDLESS_CAP:
+        sock.sendall(piece)
+        sent += len(piece)
 
 
 class Handler(socketserver.BaseRequestHandler):
@@ -170,6 +191,45 @@ class Handler(socketserver.BaseRequestHandler):
                 claim = "0"
             sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"
                          b"Content-Length: " + claim.encode("ascii") + b"\r\n\r\n<p>Ten 10\n")
+        elif path == "/loop":
+            sock.sendall(b"HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n")
+        elif path.startswith("/endless-status"):
+            sock.sendall(b"HTTP/1.0 200 ")
+            endless(sock, b"a" * 65536)
+        elif path.startswith("/endless-header"):
+            sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nX-Endless: ")
+            endless(sock, b"a" * 65536)
+        elif path.startswith("/endless-body"):
+            kind = "text/plain" if q.get("type") == "text/plain" else "text/html"
+            sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: " + kind.encode("ascii") + b"\r\n\r\n")
+            endless(sock, b"<p>An endless page, paragraph after paragraph of it.\n" * 1024)
+        elif path.startswith("/drip"):
+            n = number(q, "n", 5, 30)
+            sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n"
+                         b"Content-Length: %d\r\n\r\n" % n)
+            for i in range(n):
+                time.sleep(1)
+                sock.sendall(b"%c" % (ord("a") + i % 26))
+        elif path.startswith("/auth-malformed"):
+            sock.sendall(b"HTTP/1.0 401 Unauthorized\r\n"
+                         b"WWW-Authenticate:\r\n"
+                         b"WWW-Authenticate: \"Basic\r\n"
+                         b"WWW-Authenticate: Basic realm=\"unterminated\r\n"
+                         b"WWW-Authenticate: Basic ,,, =, realm=, \"\"\r\n"
+                         b"WWW-Authenticate: Basic realm=\"" + b"r" * 10000 + b"\"\r\n"
+                         b"WWW-Authenticate: Basic realm=\"\x1b]0;retitled\x07\x1b[2J\x9b31m\"\r\n"
+                         b"WWW-Authenticate: Basic realm=\"nul\x00byte\"\r\n"
+                         b"Content-Type: text/html\r\n\r\n<p>Not for you.</p>\n")
+        elif path.startswith("/raw-headers"):
+            body = b"<p>Raw headers.</p>\n"
+            sock.sendall(b"HTTP/1.0 200 OK\r\n"
+                         b"X-\x00Name\xff: \x80\x00value\r\n"
+                         b"Content-Type: text/html\r\n"
+                         b"X-High: \xe9\xff\xfe\x00\x01\x1b[2J\r\n"
+                         b"Content-\x00Type: image/gif\r\n"
+                         b"Content-Length: %d\r\n"
+                         b"\x00\r\n"
+                         b"\r\n" % len(body) + body)
         else:
             sock.sendall(b"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n"
                          b"<p>No such fixture.</p>\n")

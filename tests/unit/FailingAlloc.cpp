@@ -17,9 +17,11 @@ namespace {
 bool g_armed = false;
 int g_remaining = 0;
 int g_failures = 0;
+int g_allocations = 0;
 
 bool ShouldFail() {
     if (!g_armed) return false;
+    ++g_allocations;
     if (g_remaining > 0) {
         --g_remaining;
         return false;
@@ -37,9 +39,12 @@ void *__wrap_realloc(void *ptr, size_t size) { return ShouldFail() ? nullptr : _
 FailingAllocations::FailingAllocations(int after) {
     g_remaining = after;
     g_failures = 0;
+    g_allocations = 0;
     g_armed = true;
 }
 
 FailingAllocations::~FailingAllocations() { g_armed = false; }
 
 int FailingAllocations::failures() const { return g_failures; }
+
+int FailingAllocations::allocations() const { return g_allocations; }

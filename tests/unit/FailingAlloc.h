@@ -15,4 +15,6 @@ class FailingAllocations {
 
     // How many allocations have failed so far in this scope.
     int failures() const;
+    // How many allocations were asked for so far in this scope, failed or not.
+    int allocations() const;
 };

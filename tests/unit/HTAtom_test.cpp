@@ -23,9 +23,10 @@ TEST(HTAtom, SameTextSameAtomAndCaseMatters) {
 
 TEST(HTAtom, ManyStringsIncludingHighBytesStayDistinct) {
     // Far more strings than buckets, many with bytes above 0x7F: every one interns to its own
-    // atom and is found again (a signed hash would index outside the table).
+    // atom and is found again (a signed hash would index outside the table), also while the
+    // index grows under them.
     std::vector<std::string> texts;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         std::string s = "type/" + std::to_string(i);
         if (i % 2) s += static_cast<char>(0x80 + i % 128);
         if (i % 3 == 0) s.insert(0, 1, static_cast<char>(0xFF));
@@ -47,6 +48,21 @@ TEST(HTAtom, DeleteAllStartsAFreshTable) {
     ASSERT_NE(nullptr, again);
     EXPECT_STREQ("image/gif", HTAtom_name(again));
     EXPECT_EQ(again, HTAtom_for("image/gif"));
+}
+
+TEST(HTAtom, AtomsAreFoundWhenTheIndexCouldNotBeMade) {
+    HTAtom_deleteAll();
+    HTAtom *first;
+    {
+        FailingAllocations fail(2);  // the atom and its text, then not the index
+        first = HTAtom_for("text/first");
+        ASSERT_NE(nullptr, first);
+        EXPECT_EQ(1, fail.failures());
+    }
+    EXPECT_EQ(first, HTAtom_for("text/first"));
+    HTAtom *second = HTAtom_for("text/second");  // the index is made now
+    EXPECT_EQ(first, HTAtom_for("text/first"));
+    EXPECT_EQ(second, HTAtom_for("text/second"));
 }
 
 TEST(HTAtom, TemplatesMatchByHalves) {

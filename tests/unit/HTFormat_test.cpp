@@ -297,7 +297,7 @@ TEST_F(HTFormatTest, CopyLoopsMoveEveryByteFromPipes) {
     }
 }
 
-TEST_F(HTFormatTest, ReadErrorsEndTheBlockCopyNegativeAndTheCharacterCopyAsAtTheEnd) {
+TEST_F(HTFormatTest, ReadErrorsEndBothCopiesNegative) {
     Record r;
     HTSink *sink = NewRecordingSink(&r);
     g_pieces = {"abc", "<error>"};
@@ -305,7 +305,7 @@ TEST_F(HTFormatTest, ReadErrorsEndTheBlockCopyNegativeAndTheCharacterCopyAsAtThe
     EXPECT_EQ(-1, HTCopy(15, sink));
     EXPECT_EQ("abc", r.bytes);
     g_pieces = {"de\rf", "<error>"};
-    EXPECT_EQ(0, HTCopyNoCR(15, sink));
+    EXPECT_EQ(-1, HTCopyNoCR(15, sink));
     EXPECT_EQ("abcdef", r.bytes);
     EXPECT_EQ((std::vector<int>{5, 5, 5, 5}), g_sockets);
     sink->isa->free(sink);

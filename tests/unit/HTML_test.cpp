@@ -324,7 +324,8 @@ TEST_F(HTMLTest, ReportsAStreamItCannotMake) {
     ErrRecorder errors;
     HTSink *parser;
     HTFormat html = HTAtom_for("text/html");
-    HTDocument_setTarget(window_, kAddress, ByteBuffer_new());
+    ByteBuffer *source = ByteBuffer_new();  // no document takes it over
+    HTDocument_setTarget(window_, kAddress, source);
     {
         FailingAllocations fail(0);
         parser = HTMLPresent(request_, nullptr, html, WWW_PRESENT(), nullptr);
@@ -344,4 +345,6 @@ TEST_F(HTMLTest, ReportsAStreamItCannotMake) {
     EXPECT_EQ("The program was unable to parse the document because the system is running low on memory.",
               errors.texts()[0]);
     EXPECT_EQ(nullptr, window_.plan->document);
+    HTDocument_setTarget(nullptr, nullptr, nullptr);
+    ByteBuffer_free(source);
 }

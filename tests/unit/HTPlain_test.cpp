@@ -21,16 +21,26 @@ class HTPlainTest : public DocumentTest {
         HTContentLength = 0;
         HTInterrupted = 0;
         request_.anchor = AnchorOf(kAddress);
-        HTDocument_setTarget(window_, kAddress, ByteBuffer_new());
+        source_ = ByteBuffer_new();
+        HTDocument_setTarget(window_, kAddress, source_);
     }
     void TearDown() override {
         HTDocument_setTarget(nullptr, nullptr, nullptr);
+        // The source is the document's once one was made with it; else it is still ours.
+        bool taken = false;
+        for (int i = 0; i < StringTable_count(&window_.plan->document_cache); ++i) {
+            intptr_t tag = 0;
+            StringTable_get(&window_.plan->document_cache, i, nullptr, nullptr, &tag);
+            taken = taken || reinterpret_cast<HTDocument *>(tag)->source == source_;
+        }
+        if (!taken) ByteBuffer_free(source_);
         HTContentLength = 0;
         HTInterrupted = 0;
         DocumentTest::TearDown();
     }
     Window window_;
     HTRequest request_{};
+    ByteBuffer *source_ = nullptr;
 };
 
 }  // namespace

@@ -106,6 +106,11 @@ class HTTPTest : public StreamTest {
                             0.0f, 0.0f);
         return r;
     }
+    // Ends a sink the test handed over that a load which failed before any reply never reached.
+    static void EndUnreached(HTRequest *r) {
+        if (r->output_stream) r->output_stream->isa->abort(r->output_stream, 0);
+        r->output_stream = nullptr;
+    }
     // Runs the HTTP load routine itself on an address.
     static int Load(HTRequest *r, const std::string &address) { return LoadDirectly(HTLoadHTTP, r, address); }
 };
@@ -307,6 +312,7 @@ TEST_F(HTTPTest, LiveSilentOrShortRepliesEndTheLoad) {
     EXPECT_EQ(-1, Load(r.get(), peers::Fixture("/close-at-once")));
     EXPECT_EQ(1, HTInterrupted);
     HTInterrupted = 0;
+    EndUnreached(r.get());
 
     // Half the announced body, then the end: the content broke off and is not delivered.
     Record half;
@@ -503,6 +509,7 @@ TEST_F(HTTPTest, LiveFailedLoadsSayWhyInWords) {
         HTLoad_setReason("left over from before");
         EXPECT_EQ(0, HTLoadAbsolute(c.address.c_str(), r.get())) << c.address;
         EXPECT_EQ(c.reason, HTLoad_reason()) << c.address;
+        EndUnreached(r.get());
     }
     // A load that succeeds leaves nothing to explain.
     Record record;

@@ -549,7 +549,8 @@ TEST_F(LoadLiveTest, LiveADownloadThatBreaksOffLeavesNoFile) {
     EXPECT_EQ(-1, Load_Download(peers::Fixture("/close-mid").c_str()));
     EXPECT_EQ(std::vector<std::string>{"half.txt"}, Listing(dir.path()));
     EXPECT_EQ("kept", ReadFile(g_saveTo));
-    EXPECT_EQ(std::vector<std::string>{"The attempt to load '" + peers::Fixture("/close-mid") + "' failed."},
+    EXPECT_EQ((std::vector<std::string>{"The network connection that was being used closed unexpectedly.",
+                                        "The attempt to load '" + peers::Fixture("/close-mid") + "' failed."}),
               errors.texts());
 }
 
@@ -585,7 +586,9 @@ TEST_F(LoadLiveTest, LiveAnAnnouncedLengthReservesNoMoreThanArrives) {
         EXPECT_EQ(LOAD_FAILED, Load(address)) << claim;
         EXPECT_GT(g_mostReserved, 0) << claim << ": the document was seen";
         EXPECT_LE(g_mostReserved, int64_t(8) << 20) << claim;
-        EXPECT_EQ(std::vector<std::string>{"The attempt to load '" + address + "' failed."}, errors.texts());
+        EXPECT_EQ((std::vector<std::string>{"The network connection that was being used closed unexpectedly.",
+                                            "The attempt to load '" + address + "' failed."}),
+                  errors.texts());
     }
     ASSERT_EQ(LOAD_SHOWN, Load(peers::Fixture("/liar?claim=10")));
     EXPECT_EQ("\nTen 10 ", TextOf(plan_->document));

@@ -88,6 +88,9 @@ struct Options {
 const char *g_outputFile = nullptr;  // -o FILE, or null
 bool g_saveAsked = false;            // a save converter asked for a file
 std::string g_noTextType;            // the type that found no text form, when one did
+// How the load's login went unanswered, when it did: the only questions the library asks are
+// a login's, and its load then ends without a document and without a failure.
+const char *g_loginDeclined = nullptr;
 
 // ---- the progress bar ----
 
@@ -128,7 +131,7 @@ void BarDraw() {
 }
 
 void BarText(const char *text) {
-    g_barText = text ? text : "";
+    g_barText = TermPrompt_printable(text);
     BarDraw();
 }
 
@@ -164,6 +167,12 @@ void EndBar() {
 bool g_holdBoxes = false;
 std::vector<std::string> g_heldBoxes;
 
+// Prints a line of text that may hold what a server sent.
+void PrintLine(const std::string &text) {
+    BarClear();
+    fprintf(stderr, "%s\n", TermPrompt_printable(text.c_str()).c_str());
+}
+
 void ShowBox(const ERR_Box *box) {
     // The numbered reports speak for themselves; the others keep their caption.
     std::string text = strcmp(box->caption, "Vorlan") == 0 ? box->text : std::string(box->caption) + " " + box->text;
@@ -171,8 +180,7 @@ void ShowBox(const ERR_Box *box) {
         g_heldBoxes.push_back(text);
         return;
     }
-    BarClear();
-    fprintf(stderr, "%s\n", text.c_str());
+    PrintLine(text);
     fflush(stderr);
 }
 
@@ -181,8 +189,7 @@ void ReleaseBoxes(const std::string &drop) {
     g_holdBoxes = false;
     for (const std::string &text : g_heldBoxes) {
         if (text == drop) continue;
-        BarClear();
-        fprintf(stderr, "%s\n", text.c_str());
+        PrintLine(text);
     }
     fflush(stderr);
     g_heldBoxes.clear();
@@ -197,12 +204,16 @@ void Alert(const char *text) {
 
 int Confirm(const char *text) {
     BarClear();
-    return g_terminal.confirm(text);
+    int yes = g_terminal.confirm(text);
+    if (!yes) g_loginDeclined = "refused the login given, and no other was tried";
+    return yes;
 }
 
 char *Prompt(const char *message, const char *deflt) {
     BarClear();
-    return g_terminal.prompt(message, deflt);
+    char *answer = g_terminal.prompt(message, deflt);
+    if (!answer) g_loginDeclined = "asks for a login, and none was given";
+    return answer;
 }
 
 char *PromptPassword(const char *message) {
@@ -477,6 +488,8 @@ std::string NothingToPrint(const char *address, int status) {
         why = std::string("is ") + g_noTextType + ", which has no text form; use -o FILE to save it";
     else if (g_saveAsked)
         why = "has no text form; use -o FILE to save it";
+    else if (status == LOAD_ELSEWHERE && g_loginDeclined)
+        why = g_loginDeclined;
     else if (status == LOAD_ELSEWHERE)
         why = "went to the viewer set for its type; there is no text to print";
     return why.empty() ? why : "pxdump: '" + Shown(address) + "' " + why;
@@ -511,8 +524,7 @@ int Show(const char *address, const Options &o) {
         g_barQuiet = true;
         exitCode = Print(plan->document, o);
     } else if (!why.empty()) {
-        BarClear();
-        fprintf(stderr, "%s\n", why.c_str());
+        PrintLine(why);
     }
     // The record and its document go with the process, all at once: freeing them one by one
     // first would only cost time.
@@ -590,8 +602,7 @@ int Save(const char *address, const Options &o) {
     g_outputFile = o.output;
     if (Load_Download(address) != 0) return kExitFailed;  // reported
     if (g_saveAsked) return kExitOk;
-    BarClear();
-    fprintf(stderr, "pxdump: '%s' gave nothing to save; %s was not written\n", Shown(address).c_str(), o.output);
+    PrintLine("pxdump: '" + Shown(address) + "' gave nothing to save; " + o.output + " was not written");
     return kExitFailed;
 }
 
