@@ -160,7 +160,11 @@ bool IsEmptyPiece(const HTElement &e) { return IsPiece(e) && e.text_length == 0;
 void Rejoin(HTDocument *d, int32_t i) {
     HTElement *el = d->elements;
     for (int32_t j = el[i].next; j >= 0 && IsPiece(el[j]); j = el[j].next) {
-        if (el[j].text_length == 0) continue;
+        // The pieces of a run hold its text back to back and never more than the run held, so
+        // a join never stops short and every piece after an empty one is empty too: stopping
+        // there keeps a relayout of a long run linear rather than walking its emptied tail again
+        // at every line.
+        if (el[j].text_length == 0) break;
         if (el[j].text_offset != el[i].text_offset + el[i].text_length ||
             int32_t(el[i].text_length) + el[j].text_length > kRunLengthMax)
             break;
