@@ -676,9 +676,18 @@ void HTDocument_listItem(HTDocHandle h) {
     if (top.counter) MakeElement(ELEMENT_ITEM_END);
     ++top.counter;
     if (top.kind == HTML_OL) {
+        // Written by hand: a formatted print per item cost more than the rest of the item.
         char number[24];
-        snprintf(number, sizeof number, "%ld", top.counter);
-        HTDocument_appendText(h, number);
+        char *q = number + sizeof number;
+        *--q = '\0';
+        unsigned long value = top.counter < 0 ? 0ul - static_cast<unsigned long>(top.counter)
+                                              : static_cast<unsigned long>(top.counter);
+        do {
+            *--q = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        if (top.counter < 0) *--q = '-';
+        HTDocument_appendText(h, q);
     } else if (top.kind == HTML_UL) {
         HTDocument_appendCharacter(h, char(0x95));  // the bullet
     }

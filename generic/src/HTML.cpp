@@ -243,6 +243,13 @@ void PutCodePageCharacter(HTMLStream *me, unsigned char c) {
         return;
     }
     char byte = static_cast<char>(c);
+    if (c > ' ') {
+        // A printing byte needs none of the white-space rules of a block: it goes in directly,
+        // as PutText would put it.
+        if (mode == TEXT_FLOWING && me->style_pending) ApplyStyle(me);
+        Doc().appendCharacter(Document(me), byte);
+        return;
+    }
     PutText(me, mode, &byte, 1);
 }
 

@@ -189,9 +189,33 @@ int DigitValue(unsigned char c) {
 
 bool IsStripped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+
+
+// Whether every part of name, combined with relatedName, comes out as name itself: name has
+// its access word, "//" and a host, and the host has no port or trailing dot to drop; an
+// absolute path follows the host; and no anchor can come from the related name. Most links of
+// a page are such addresses, and they are then copied as they stand.
+bool CombinesToItself(const char *name, const char *relatedName) {
+    const char *p = name;
+    while (*p && *p != ':' && *p != '/' && *p != '#') ++p;
+    if (p == name || *p != ':' || p[1] != '/' || p[2] != '/') return false;
+    // The host, which must be followed by the path's '/' (a '#' first would take the rest).
+    const char *host = p + 3, *q = host;
+    while (*q && *q != '/' && *q != '#' && *q != ':') ++q;
+    if (*q != '/' || (q > host && q[-1] == '.')) return false;
+    const char *hash = strchr(q, '#');
+    if (hash ? strchr(hash + 1, '#') != nullptr : strchr(relatedName, '#') != nullptr) return false;
+    return true;
+}
+
 }  // namespace
 
 char *HTParse(const char *name, const char *relatedName, int wanted) {
+    if (name && wanted == PART_ALL && CombinesToItself(name, relatedName ? relatedName : "")) {
+        char *copy = strdup(name);
+        if (!copy) ERR_OutOfMemory("HTParse", "HTParse");
+        return copy;
+    }
     char *combined = Combine(name ? name : "", relatedName ? relatedName : "", wanted);
     if (!combined) ERR_OutOfMemory("HTParse", "HTParse");
     return combined;

@@ -22,6 +22,7 @@
 // its tag. A reference that names nothing stays in the text as it was written.
 #include "SGML.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,12 @@ struct Parser : HTSink {
     // power of two slots, at most a quarter of them used).
     int *tag_slots;
     unsigned tag_mask;
+
+    // The current tag's attribute values, back to back, each terminated; value[] points into
+    // it. Emptied at every tag, so a tag's values cost no allocation of their own.
+    char *values;
+    size_t values_size;
+    size_t values_capacity;
 
     // The element numbers of the table parts, -1 when the element table has none.
     int table, caption, row, cell, header_cell;
@@ -382,12 +389,8 @@ void BeginTag(Parser *me, int element) {
     if (n > SGML_MAX_ATTRIBUTES) n = SGML_MAX_ATTRIBUTES;
     // A value left from an earlier tag must never reach a sink that forgets the present flag.
     memset(me->present, 0, static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        if (me->value[i]) {
-            free(me->value[i]);
-            me->value[i] = nullptr;
-        }
-    }
+    memset(me->value, 0, static_cast<size_t>(n) * sizeof me->value[0]);
+    me->values_size = 0;
     TokenClear(me);
     me->attribute = -1;
 }
@@ -400,17 +403,39 @@ void NameAttribute(Parser *me) {
     }
     me->attribute = i;
     me->present[i] = 1;
-    free(me->value[i]);
     me->value[i] = nullptr;
+}
+
+// Room for n more bytes of values; the current tag's values move with the block.
+bool ValuesReserve(Parser *me, size_t n) {
+    if (n <= me->values_capacity - me->values_size) return true;
+    size_t capacity = me->values_capacity ? me->values_capacity : 256;
+    while (capacity - me->values_size < n) {
+        if (capacity > SIZE_MAX / 2) return false;
+        capacity *= 2;
+    }
+    int count = me->tag->number_of_attributes;
+    if (count > SGML_MAX_ATTRIBUTES) count = SGML_MAX_ATTRIBUTES;
+    ptrdiff_t at[SGML_MAX_ATTRIBUTES];
+    for (int i = 0; i < count; ++i) at[i] = me->value[i] ? me->value[i] - me->values : -1;
+    char *grown = static_cast<char *>(realloc(me->values, capacity));
+    if (!grown) return false;
+    me->values = grown;
+    me->values_capacity = capacity;
+    for (int i = 0; i < count; ++i)
+        if (at[i] >= 0) me->value[i] = grown + at[i];
+    return true;
 }
 
 void SetValue(Parser *me) {
     if (me->attribute == -1) return;
     size_t n = me->token_size;
-    char *copy = static_cast<char *>(malloc(n + 1));
-    if (copy) {
+    char *copy = nullptr;
+    if (n < SIZE_MAX && ValuesReserve(me, n + 1)) {
+        copy = me->values + me->values_size;
         memcpy(copy, me->token, n);
         copy[n] = '\0';
+        me->values_size += n + 1;
     } else {
         ERR_OutOfMemory("SGML", "attribute value");
     }
@@ -856,7 +881,7 @@ void ParserPutString(HTSink *sink, const char *s) {
 }
 
 void Release(Parser *me) {
-    for (char *v : me->value) free(v);
+    free(me->values);
     free(me->token);
     free(me->open);
     free(me);

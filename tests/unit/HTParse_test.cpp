@@ -60,6 +60,29 @@ TEST(HTParse, CombinesRelativeNamesWithTheirBase) {
     }
 }
 
+// Complete addresses are copied as they stand; every case here sits at the edge of that rule.
+TEST(HTParse, CompleteAddressesComeOutAsWrittenUnlessABasePartApplies) {
+    struct Case { const char *name, *base, *want; };
+    const Case cases[] = {
+        {"gopher://g.example.edu/11/relay", "http://info.example.org/a/b.html", "gopher://g.example.edu/11/relay"},
+        {"http://h/a/../b#x", "http://o/p.html#top", "http://h/a/../b#x"},  // a given path is not simplified
+        {"HTTP://H/x y", "http://h/", "HTTP://H/x y"},
+        {"http://h/p", "http://h/q#top", "http://h/p#top"},  // same host: the base anchor carries over
+        {"http://h/p", "http://o/q#top", "http://h/p"},
+        {"http://h/p#a#b", "", "http://h/p#a"},
+        {"http://h#x/y", "", "http://h#x/y"},
+        {"http:///p", "http://h/q", "http:///p"},
+        {"http://h", "http://h/d/p.html", "http://h/d/p.html"},  // no path: the base's
+        {"http://h.:80/p", "", "http://h/p"},
+        {"http://a:b:c/p", "", "http://a:b:c/p"},
+    };
+    for (const Case &c : cases) {
+        Owned got(HTParse(c.name, c.base, PART_ALL));
+        ASSERT_NE(nullptr, got);
+        EXPECT_STREQ(c.want, got.get()) << c.name << " against " << c.base;
+    }
+}
+
 TEST(HTParse, SelectsTheWantedParts) {
     struct Case { const char *name; int parts; const char *want; };
     const Case cases[] = {

@@ -415,6 +415,9 @@ int ToOutput(void *, const char *bytes, size_t count) {
     static std::vector<char> utf8;
     if (utf8.size() < 3 * count) utf8.resize(3 * count);
     size_t n = HTCharset_toUtf8(bytes, count, utf8.data());
+    // A whole piece of the export goes straight to the file: copying it into the stream's
+    // buffer first would cost as much as converting it.
+    if (count >= TEXT_EXPORT_PIECE / 2) return PL_WriteDirect(stdout, utf8.data(), n) == 0 ? 0 : -1;
     return fwrite(utf8.data(), 1, n, stdout) == n ? 0 : -1;
 }
 
