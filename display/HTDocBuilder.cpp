@@ -14,6 +14,7 @@
 #include "HTDocBuilder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -676,18 +677,10 @@ void HTDocument_listItem(HTDocHandle h) {
     if (top.counter) MakeElement(ELEMENT_ITEM_END);
     ++top.counter;
     if (top.kind == HTML_OL) {
-        // Written by hand: a formatted print per item cost more than the rest of the item.
+        // Not a formatted print: one per item cost more than the rest of the item.
         char number[24];
-        char *q = number + sizeof number;
-        *--q = '\0';
-        unsigned long value = top.counter < 0 ? 0ul - static_cast<unsigned long>(top.counter)
-                                              : static_cast<unsigned long>(top.counter);
-        do {
-            *--q = char('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        if (top.counter < 0) *--q = '-';
-        HTDocument_appendText(h, q);
+        *std::to_chars(number, number + sizeof number - 1, top.counter).ptr = '\0';
+        HTDocument_appendText(h, number);
     } else if (top.kind == HTML_UL) {
         HTDocument_appendCharacter(h, char(0x95));  // the bullet
     }

@@ -413,6 +413,11 @@ int64_t HTDocumentSizeLimit(void) {
     return megabytes << 20;
 }
 
+void HTStopLoad(const char *text) {
+    HTAlert(text);
+    HTInterrupted = 1;
+}
+
 void HTStopLargeDocument(void) {
     if (HTInterrupted) return;
     char text[160];
@@ -420,8 +425,7 @@ void HTStopLargeDocument(void) {
                     "The document is larger than %d MB, the most the setting Document_Size_Limit allows; "
                     "the load was stopped.",
                     int(HTDocumentSizeLimit() >> 20));
-    HTAlert(text);
-    HTInterrupted = 1;
+    HTStopLoad(text);
 }
 
 const char *HTLoad_reason() { return g_reason; }

@@ -103,12 +103,15 @@ struct HTLoadContext {
 void HTLoadContext_set(HTLoadContext *context);  // null: no window (nothing is copied)
 HTLoadContext *HTLoadContext_get();
 
+// Stops the load because of what the server sent: alerts the user with text, which says why, and
+// raises HTInterrupted, so the copy loop stops and the load fails.
+void HTStopLoad(const char *text);
+
 // The most a document may take, in bytes (the Document_Size_Limit setting): the page bytes its
 // parser reads, and the memory its text, elements and page source hold.
 int64_t HTDocumentSizeLimit(void);
-// Stops the load of a document that would pass that limit: alerts the user with the limit and
-// raises HTInterrupted, so the copy loop stops and the load fails. Once the load is stopped
-// (HTInterrupted raised, by this or by a cancel) it does nothing.
+// Stops the load of a document that would pass that limit, with the limit in the alert. Once
+// the load is stopped (HTInterrupted raised, by this or by a cancel) it does nothing.
 void HTStopLargeDocument(void);
 
 // The questions group of the front-end table (FrontEnd.h): how the program asks its user. The

@@ -115,8 +115,7 @@ char *LineTooLong() {
     char text[96];
     HTBoundedFormat(text, sizeof text, "The server sent a line longer than %d KB; the load was stopped.",
                     int(HT_LINE_MAX / 1024));
-    HTAlert(text);
-    HTInterrupted = 1;
+    HTStopLoad(text);
     return nullptr;
 }
 

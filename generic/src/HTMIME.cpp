@@ -303,8 +303,7 @@ void HTMIME_stopLongHeader(void) {
     char text[96];
     HTBoundedFormat(text, sizeof text, "The server's reply header is longer than %d KB; the load was stopped.",
                     int(HTMIME_HEADER_MAX / 1024));
-    HTAlert(text);
-    HTInterrupted = 1;
+    HTStopLoad(text);
 }
 
 int HTMIME_endedShort(const HTSink *sink) {

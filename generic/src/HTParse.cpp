@@ -189,8 +189,6 @@ int DigitValue(unsigned char c) {
 
 bool IsStripped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-
-
 // Whether every part of name, combined with relatedName, comes out as name itself: name has
 // its access word, "//" and a host, and the host has no port or trailing dot to drop; an
 // absolute path follows the host; and no anchor can come from the related name. Most links of
