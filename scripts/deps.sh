@@ -36,7 +36,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
+  # Another install on the machine (a second checkout's set-up) holds dpkg's lock: wait for it.
+  lock=(-o DPkg::Lock::Timeout=1200)
+  $SUDO apt-get "${lock[@]}" update -qq
   # Packages must not start their services here (inn2 and the mail server it brings would):
   # the tests start what they need. Without an init system's own rule, one is put in place
   # for the install.
@@ -48,7 +50,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     own_policy=1
   fi
   status=0
-  $SUDO apt-get install -y -qq "${missing[@]}" >&2 || status=$?
+  $SUDO apt-get "${lock[@]}" install -y -qq "${missing[@]}" >&2 || status=$?
   # inn2's set-up stops when the machine's name has no domain (a bare "vm" or "localhost"):
   # it is finished with a configuration that names one, leaving /etc/news as it is.
   if dpkg-query -W -f='${Status}' inn2 2>/dev/null | grep -q "half-configured\|unpacked"; then
