@@ -313,6 +313,8 @@ NET_hostent *CooperativeLookup(const char *name) {
 void NET_SetLoader(const NET_Loader *loader) { g_loader = loader; }
 
 int NET_Bind(int wanted) {
+    // Connections kept from an earlier binding belong to it: they end with it.
+    HTConnPool_closeAll();
     const NET_Loader *loader = Loader();
     g_net = Binding{};
     g_wait = WaitState{};
