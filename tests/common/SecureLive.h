@@ -201,15 +201,17 @@ inline void Stop() {
 }
 
 // A secure page arrives whole over a checked connection, its sixty pictures over at most two
-// connections (one for the page and them, here), and the same over a plain connection.
+// connections (one for the page and them, here), and the same over a plain connection; from
+// servers that close after every reply, each comes over a new one.
 inline void PagesAndPicturesReuseTheirConnection() {
-    for (const char *port : {"TLS_PORT", "NGINX_PORT"}) {
-        const std::string base = Base(strcmp(port, "TLS_PORT") == 0 ? "https" : "http", port);
+    for (const char *port : {"TLS_PORT", "NGINX_PORT", "TLS_CLOSE_PORT", "CLOSE_PORT"}) {
+        const bool secure = strncmp(port, "TLS_", 4) == 0, closing = strstr(port, "CLOSE") != nullptr;
+        const std::string base = Base(secure ? "https" : "http", port);
         Got page;
         HTRequest *request = nullptr;
         ASSERT_EQ(1, Load(base + "/pictures-60.html", &page, &request)) << port << ": " << HTLoad_reason();
         EXPECT_EQ(Site("/pictures-60.html"), page.bytes) << port;
-        EXPECT_EQ(strcmp(port, "TLS_PORT") == 0 ? HT_SECURE_CHECKED : HT_SECURE_NONE, request->secure) << port;
+        EXPECT_EQ(secure ? HT_SECURE_CHECKED : HT_SECURE_NONE, request->secure) << port;
         HTRequest_delete(request);
         const std::string mark = Mark();
         const std::string picture = Site("/images/plain.gif");
@@ -220,8 +222,12 @@ inline void PagesAndPicturesReuseTheirConnection() {
         }
         std::vector<std::string> lines = LogLines(port, "GET /images/plain.gif?" + mark + "-");
         EXPECT_EQ(60u, lines.size()) << port;
-        EXPECT_LE(Connections(lines).size(), 2u) << port;
-        EXPECT_GE(HTConnPool_idle(), 1) << port;
+        if (closing) {
+            EXPECT_EQ(60u, Connections(lines).size()) << port;
+        } else {
+            EXPECT_LE(Connections(lines).size(), 2u) << port;
+            EXPECT_GE(HTConnPool_idle(), 1) << port;
+        }
     }
     if (HTSecure_lastConnection()[0]) EXPECT_EQ(0, strncmp(HTSecure_lastConnection(), "TLS 1.", 6));
 }
