@@ -219,6 +219,7 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
         bool began = window->document != previous;  // the load made a document, completed or not
         if (loaded && completed && !HTInterrupted) {
             result = LOAD_SHOWN;
+            completed->secure = request->secure;
         } else if (loaded && !began && !HTInterrupted) {
             result = LOAD_ELSEWHERE;
             ByteBuffer_free(source);
