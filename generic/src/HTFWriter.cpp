@@ -169,9 +169,9 @@ void DefaultFileName(char *name, size_t size) {
     size_t base = static_cast<size_t>(dot - last);
     HTBoundedCopyN(name, size, last, base > 8 ? 8 : base);
     static const char *const kCompressed[] = {".gz", ".tgz", ".z", ".bz2", ".xz"};
-    const char *last = strrchr(dot, '.');
+    const char *final = strrchr(dot, '.');
     bool compressed = false;
-    for (const char *suffix : kCompressed) compressed = compressed || strcasecomp(last, suffix) == 0;
+    for (const char *suffix : kCompressed) compressed = compressed || strcasecomp(final, suffix) == 0;
     char suffix[5];
     if (!compressed) {
         HTBoundedCopyN(suffix, sizeof suffix, dot, 4);
@@ -180,14 +180,14 @@ void DefaultFileName(char *name, size_t size) {
     }
     // The suffix before the compression's, if any, then the compression's own.
     const char *before = nullptr;
-    for (const char *p = dot; p < last; ++p)
+    for (const char *p = dot; p < final; ++p)
         if (*p == '.') before = p;
     if (before) {
-        size_t n = static_cast<size_t>(last - before);
+        size_t n = static_cast<size_t>(final - before);
         HTBoundedCopyN(suffix, sizeof suffix, before, n < 4 ? n : 4);
         HTBoundedCat(name, size, suffix);
     }
-    HTBoundedCat(name, size, last);
+    HTBoundedCat(name, size, final);
 }
 
 // "Download ", the size, "file to:".

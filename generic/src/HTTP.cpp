@@ -388,7 +388,7 @@ bool ReadReply(HTInputSocket *isoc, Reply &reply) {
         reply.hasStatus = true;
         char version[21] = "";
         sscanf(reply.statusLine.c_str(), "%20s%ld", version, &reply.code);
-        reply.minor = strcmp(version, "HTTP/1.0") == 0 ? 0 : 1;
+        reply.minor = strncmp(version, "HTTP/1.", 7) == 0 ? atoi(version + 7) : 0;
         if (!ReadFields(isoc, reply)) return false;
         if (reply.code < 100 || reply.code >= 200 || reply.code == 101) return true;
     }
@@ -730,6 +730,7 @@ int HTLoadHTTP(HTRequest *request) {
     int fileNumber = -1;
     HTInputSocket *isoc = nullptr;
     Reply reply;
+    int first = 0;
     // A reused connection the server has closed meanwhile fails before any reply: then once
     // more on a new one.
     for (int attempt = 0;; ++attempt) {
@@ -754,7 +755,7 @@ int HTLoadHTTP(HTRequest *request) {
         }
         WipeString(text);
         isoc = sent < 0 ? nullptr : HTInputSocket_new(fileNumber);
-        int first = isoc ? FirstRead(isoc) : -1;
+        first = isoc ? FirstRead(isoc) : -1;
         const int error = first < 0 ? NET_WSAGetLastError() : 0;
         bool cancelled = HTInterrupted || error == NET_WSAEINTR || error == NET_WSAETIMEDOUT;
         if (reused && first <= 0 && !cancelled) {
@@ -786,6 +787,12 @@ int HTLoadHTTP(HTRequest *request) {
     HTSink *sink = nullptr;
     HTSink *inflater = nullptr;
 
+    // Nothing at all came: the load ends here, as a connection that gave no data always has
+    // (and a second read would only wait out the timeout again).
+    if (first <= 0) {
+        HTInterrupted = 1;
+        goto clean_up;
+    }
     if (!ReadReply(isoc, reply)) goto clean_up;
 
     if (!reply.hasStatus) {
@@ -894,7 +901,7 @@ int HTLoadHTTP(HTRequest *request) {
         // A reply that ends short of its framing's end broke off: it is no document and no
         // file, however much of it came, and the user is told so (a timeout or a cancel has
         // said what happened already).
-        bool cut = read && !HTInterrupted && (!body.complete || HTInflate_endedShort(inflater) != 0);
+        bool cut = read && !HTInterrupted && !body.failed && (!body.complete || HTInflate_endedShort(inflater) != 0);
         bool failed = !read || body.failed || (HTInterrupted && !body.complete) || cut;
         if (inflater && HTInterrupted) failed = true;
         if (failed) {
