@@ -229,7 +229,7 @@ inline void PagesAndPicturesReuseTheirConnection() {
             EXPECT_GE(HTConnPool_idle(), 1) << port;
         }
     }
-    if (HTSecure_lastConnection()[0]) EXPECT_EQ(0, strncmp(HTSecure_lastConnection(), "TLS 1.", 6));
+    EXPECT_EQ(0, strncmp(HTSecure_lastConnection(), "TLS 1.", 6)) << HTSecure_lastConnection();
 }
 
 // http: to https: and back, within the redirection limit; a download over https: byte for byte.
@@ -355,9 +355,11 @@ inline void CompressedRepliesReadExactly() {
             size_t status = line.find("\" 200 ");
             ASSERT_NE(std::string::npos, status) << line;
             long sent = atol(line.c_str() + status + 6);
-            for (const char *name : pages)
-                if (line.find(std::string("/corpus/") + name + "?") != std::string::npos)
+            for (const char *name : pages) {
+                if (line.find(std::string("/corpus/") + name + "?") != std::string::npos) {
                     EXPECT_LT(size_t(sent), Site(std::string("/corpus/") + name).size()) << line;
+                }
+            }
         }
     }
     Got bomb;
