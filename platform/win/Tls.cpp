@@ -146,6 +146,13 @@ void KeepExtra(PL_TlsSession *s, const SecBuffer &extra) {
     }
 }
 
+// A TLS record begins with its content type (change cipher spec, alert, handshake or data)
+// and the major version 3.
+bool LooksLikeRecord(const char *bytes) {
+    unsigned char type = static_cast<unsigned char>(bytes[0]);
+    return type >= 20 && type <= 23 && bytes[1] == 3;
+}
+
 int FailureStatus(SECURITY_STATUS status) {
     switch (status) {
     case SEC_E_ALGORITHM_MISMATCH:
@@ -182,6 +189,12 @@ int Handshake(PL_TlsSession *s, bool initial, PL_TlsPeer *peer) {
         if (needBytes) {
             int n = ReceiveMore(s);
             if (n <= 0) return PL_TLS_TRANSPORT;
+        }
+        // Schannel waits for more of what it takes for a record; a peer that answers with no
+        // record at all (a plain server on the port) is known by its first two bytes at once.
+        if (s->receivedUsed >= 2 && !LooksLikeRecord(s->received.data())) {
+            HTBoundedCopy(peer->detail, sizeof peer->detail, "no TLS record");
+            return PL_TLS_PROTOCOL;
         }
         SecBuffer in[2] = {{static_cast<unsigned long>(s->receivedUsed), SECBUFFER_TOKEN, s->received.data()},
                            {0, SECBUFFER_EMPTY, nullptr}};
