@@ -91,6 +91,8 @@ inline const HTSinkClass kGot = {"Got", GotFree, GotAbort, GotChar, GotString, G
 // Loads address through the dispatcher into a sink that takes any content as it comes. The
 // load's result (1 or 0); request gets the request back when wanted (the caller deletes it).
 inline int Load(const std::string &address, Got *got, HTRequest **keep = nullptr) {
+    // As the window's load does: a load that was stopped leaves nothing for the next one.
+    HTInterrupted = 0;
     HTRequest *request = HTRequest_new();
     request->output_format = WWW_ANY();
     GotSink *sink = new GotSink;
@@ -194,6 +196,8 @@ inline void Start() {
 }
 
 inline void Stop() {
+    HTInterrupted = 0;
+    gPrefs.proxyServer[0] = '\0';
     HTAA_deleteAll();
     NET_Unbind();
     HTSecure_forget();
@@ -380,6 +384,7 @@ inline void TunnelsThroughTheProxy() {
     Got got;
     HTRequest *request = nullptr;
     EXPECT_EQ(1, Load(Secure("/page.html?") + mark, &got, &request)) << HTLoad_reason();
+    EXPECT_EQ(1, HTUsingProxy);
     EXPECT_EQ(HT_SECURE_CHECKED, request->secure);
     HTRequest_delete(request);
     EXPECT_EQ(Site("/page.html"), got.bytes);
