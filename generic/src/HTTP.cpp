@@ -332,37 +332,51 @@ bool HasToken(const std::string &list, const char *token) {
 // Reads the header block of one reply after its status line: false when it broke off or passed
 // its bounds (the load is stopped and says why).
 bool ReadFields(HTInputSocket *isoc, Reply &reply) {
+    // Byte by byte: a server's header lines may hold any byte, NUL too, and an endless one must
+    // stop at the header block's bound, not at a line's.
     size_t read = 0;
+    std::string line;
     for (int n = 0;; ++n) {
-        char *line = HTInputSocket_getUnfoldedLine(isoc);
-        if (!line) return false;
-        if (!*line) {
-            free(line);
-            return true;
+        line.clear();
+        for (;;) {
+            int c = HTInputSocket_getCharacter(isoc);  // CR skipped
+            if (c < 0) return false;
+            if (++read > HTMIME_HEADER_MAX || n >= kHeaderLinesMost) {
+                HTMIME_stopLongHeader();
+                return false;
+            }
+            if (c != '\n') {
+                try {
+                    line += c ? char(c) : ' ';
+                } catch (const std::bad_alloc &) {
+                    ERR_OutOfMemory("HTLoadHTTP", "reply");
+                    return false;
+                }
+                continue;
+            }
+            // A line that begins with a blank continues the one before.
+            if (line.empty()) break;
+            int next = HTInputSocket_getCharacter(isoc);
+            if (next < 0) return false;
+            --isoc->input_pointer;  // looked at, not taken
+            if (next != ' ' && next != '\t') break;
         }
-        read += strlen(line) + 2;
-        if (read > HTMIME_HEADER_MAX || n >= kHeaderLinesMost) {
-            free(line);
-            HTMIME_stopLongHeader();
-            return false;
-        }
+        if (line.empty()) return true;
         try {
-            const char *colon = strchr(line, ':');
-            if (colon && colon > line) {
-                std::string name(line, size_t(colon - line));
-                const char *value = colon + 1;
-                while (*value == ' ' || *value == '\t') ++value;
-                std::string v(value);
-                while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
+            size_t colon = line.find(':');
+            if (colon != std::string::npos && colon > 0) {
+                std::string name = line.substr(0, colon);
+                size_t b = colon + 1, e = line.size();
+                while (b < e && (line[b] == ' ' || line[b] == '\t')) ++b;
+                while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
                 // A name with blanks in it is no field name (and never a way to smuggle one).
-                if (name.find_first_of(" \t") == std::string::npos) reply.fields.emplace_back(Lowered(name), v);
+                if (name.find_first_of(" \t") == std::string::npos)
+                    reply.fields.emplace_back(Lowered(name), line.substr(b, e - b));
             }
         } catch (const std::bad_alloc &) {
-            free(line);
             ERR_OutOfMemory("HTLoadHTTP", "reply");
             return false;
         }
-        free(line);
     }
 }
 
