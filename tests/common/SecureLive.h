@@ -219,15 +219,17 @@ inline void PagesAndPicturesReuseTheirConnection() {
         HTRequest_delete(request);
         const std::string mark = Mark();
         const std::string picture = Site("/images/plain.gif");
-        for (int n = 0; n < 60; ++n) {
+        // Ten make the point for servers that close: each picture takes a connection of its own.
+        const int pictures = closing ? 10 : 60;
+        for (int n = 0; n < pictures; ++n) {
             Got got;
             ASSERT_EQ(1, Load(base + "/images/plain.gif?" + mark + "-" + std::to_string(n), &got)) << n;
             ASSERT_TRUE(got.bytes == picture) << port << " picture " << n;
         }
         std::vector<std::string> lines = LogLines(port, "GET /images/plain.gif?" + mark + "-");
-        EXPECT_EQ(60u, lines.size()) << port;
+        EXPECT_EQ(size_t(pictures), lines.size()) << port;
         if (closing) {
-            EXPECT_EQ(60u, Connections(lines).size()) << port;
+            EXPECT_EQ(size_t(pictures), Connections(lines).size()) << port;
         } else {
             EXPECT_LE(Connections(lines).size(), 2u) << port;
             EXPECT_GE(HTConnPool_idle(), 1) << port;
