@@ -483,6 +483,9 @@ Peers ReadPeers() {
     while (std::getline(in, line)) {
         if (line.rfind("NGINX_PORT=", 0) == 0) peers.nginx = atoi(line.c_str() + 11);
         if (line.rfind("FIXTURE_PORT=", 0) == 0) peers.fixture = atoi(line.c_str() + 13);
+        if (line.rfind("TLS_PORT=", 0) == 0) peers.tls = atoi(line.c_str() + 9);
+        if (line.rfind("TLS_SELF_PORT=", 0) == 0) peers.tlsSelf = atoi(line.c_str() + 14);
+        if (line.rfind("CA=", 0) == 0) peers.ca = line.substr(3);
     }
     return peers;
 }
@@ -493,6 +496,10 @@ std::string Peers::Nginx(const std::string &path) const {
 
 std::string Peers::Fixture(const std::string &path) const {
     return "http://127.0.0.1:" + std::to_string(fixture) + path;
+}
+
+std::string Peers::Secure(const std::string &path) const {
+    return "https://127.0.0.1:" + std::to_string(tls) + path;
 }
 
 int Peers::Requests(const std::string &path) const {
