@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <string>
 
-#include "App.h"
 #include "DlgFields.h"
 #include "ERR.h"
 #include "FileSave.h"
 #include "HTBounded.h"
 #include "Net.h"
 #include "Prefs.h"
+#include "Program.h"
 #include "SaveDialog.h"
 #include "resource.h"
 
