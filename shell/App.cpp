@@ -7,8 +7,6 @@
 #include "App.h"
 
 #include <cstdio>
-#include <new>
-#include <vector>
 
 #include "BHBar.h"
 #include "Buttons.h"
@@ -34,6 +32,7 @@
 #include "Net.h"
 #include "Prefs.h"
 #include "PrintWin.h"
+#include "Program.h"
 #include "ShellWindows.h"
 #include "WindowClass.h"
 #include "StringTable.h"
@@ -43,18 +42,7 @@
 #include "WAITWin.h"
 #include "resource.h"
 
-const char APP_NAME[] = "Vorlan";
-const char APP_VENDOR[] = "Pelorix";
-
 namespace {
-
-HINSTANCE g_instance = nullptr;
-int g_border = 1;
-int g_smallScreen = 0;
-int g_win32s = 0;
-int g_majorVersion = 0;
-std::vector<void (*)(void)> *g_atExit = nullptr;
-StringTable *g_tempFiles = nullptr;
 
 int NetworkAvailable() { return NET_IsAvailable(); }
 
@@ -63,16 +51,6 @@ void ShowNoNetworkWarning(HWND frame) {
                 "Cannot find support for Windows Sockets.  Your TCP/IP network may not be functioning "
                 "properly.  Proceeding without network support",
                 APP_NAME, MB_OK);
-}
-
-void DeleteTempFiles() {
-    if (!g_tempFiles) return;
-    for (int i = 0; i < StringTable_count(g_tempFiles); ++i) {
-        const char *name = nullptr;
-        if (StringTable_get(g_tempFiles, i, &name, nullptr, nullptr) == 0 && name) DeleteFileA(name);
-    }
-    StringTable_free(g_tempFiles);
-    g_tempFiles = nullptr;
 }
 
 // ---- The splash window. ----
@@ -115,52 +93,6 @@ LRESULT CALLBACK SplashProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-HINSTANCE App_Instance(void) { return g_instance ? g_instance : GetModuleHandleA(nullptr); }
-void App_SetInstance(HINSTANCE instance) { g_instance = instance; }
-
-int App_BorderUnit(void) { return g_border; }
-int App_SmallScreen(void) { return g_smallScreen; }
-int App_Win32s(void) { return g_win32s; }
-int App_MajorVersion(void) { return g_majorVersion; }
-
-void App_ReadSystemValues(void) {
-    g_border = GetSystemMetrics(SM_CYBORDER);
-    if (g_border < 1) g_border = 1;
-    g_smallScreen = GetSystemMetrics(SM_CXFULLSCREEN) <= 800;
-    DWORD version = GetVersion();
-    g_win32s = (version & 0x80000000u) != 0;
-    g_majorVersion = static_cast<int>(version & 0xff);
-}
-
-int App_AtExit(void (*cleanup)(void)) {
-    if (!g_atExit) g_atExit = new (std::nothrow) std::vector<void (*)(void)>();
-    if (!g_atExit) {
-        ERR_OutOfMemory("App", "AtExit");
-        return -1;
-    }
-    try {
-        g_atExit->push_back(cleanup);
-    } catch (...) {
-        ERR_OutOfMemory("App", "AtExit");
-        return -1;
-    }
-    return 0;
-}
-
-void App_RunAtExit(void) {
-    if (!g_atExit) return;
-    std::vector<void (*)(void)> *list = g_atExit;
-    g_atExit = nullptr;
-    for (auto it = list->rbegin(); it != list->rend(); ++it)
-        if (*it) (*it)();
-    delete list;
-}
-
-int App_RegisterTempFile(const char *path) {
-    if (!g_tempFiles || !path) return -1;
-    return StringTable_add(g_tempFiles, path, nullptr, 0) >= 0 ? 0 : -1;
-}
-
 int App_InitUserInterface(HINSTANCE instance) {
     if (BHBar_CreateFont() != 0) return -1;
     if (Shell_CreateFaceBrush() != 0) return -1;
@@ -196,11 +128,6 @@ int App_RunMainLoop(void) {
     return static_cast<int>(msg.wParam);
 }
 
-void App_SaveGlobalHistory(void) {
-    // Quiet: a history that cannot be written costs this run's visits, never the old file.
-    GlobalHistory_SaveLoaded();
-}
-
 // The hotlist and the global history, read from the pages beside the program. Quiet: a missing
 // page is an empty list.
 static void LoadLists() {
@@ -224,7 +151,7 @@ void App_Shutdown(void) {
     HTSuffix_deleteAll();
     HTConn_freeLocalHostName();
     if (gPrefs.useGlobalPalette) GlobalPalette_free();
-    if (gPrefs.useTemporaryFiles) DeleteTempFiles();
+    if (gPrefs.useTemporaryFiles) App_DeleteTempFiles();
     Placeholders_free();
     // Kept FTP and news connections are closed while the socket library is still bound.
     HTFTP_closeAll();
@@ -239,7 +166,7 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
     WAITWin_SetStatusBar(BHBar_SetText, BHBar_SetGauge);
     DlgSysInfo_SetPrinterSetup(Print_PrinterSetup);
 
-    g_instance = instance;
+    App_SetInstance(instance);
     Prefs_FindSettingsFile();
     App_ReadSystemValues();
     WaitFrame initializing;
@@ -259,7 +186,7 @@ int App_Main(HINSTANCE instance, HINSTANCE previous, const char *args, int show)
         HTAnchor_initRegistry();
         LoadLists();
         StyleSheet_loadAll();
-        if (gPrefs.useTemporaryFiles) g_tempFiles = StringTable_new();
+        if (gPrefs.useTemporaryFiles) App_KeepTempFiles();
         if (gPrefs.useGlobalPalette) GlobalPalette_create();
         Placeholders_load();
         ShowWindow(frame, show);

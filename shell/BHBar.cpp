@@ -5,9 +5,9 @@
 // adds to the right, and only a shrinking one repaints the rest.
 #include "BHBar.h"
 
-#include "App.h"
 #include "ERR.h"
 #include "HTBounded.h"
+#include "Program.h"
 #include "WindowClass.h"
 
 namespace {

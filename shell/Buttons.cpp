@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <new>
 
-#include "App.h"
 #include "BHBar.h"
 #include "ERR.h"
 #include "HTBounded.h"
+#include "Program.h"
 #include "ShellWindows.h"
 #include "WindowClass.h"
 

@@ -5,10 +5,10 @@
 
 #include "DlgAbout.h"
 
-#include "App.h"
 #include "DlgSysInfo.h"
 #include "ERR.h"
 #include "HTBounded.h"
+#include "Program.h"
 #include "resource.h"
 
 namespace {

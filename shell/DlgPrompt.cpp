@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "App.h"
 #include "DlgFields.h"
 #include "ERR.h"
 #include "HTAccess.h"
 #include "HTBounded.h"
+#include "Program.h"
 #include "ShellWindows.h"
 #include "resource.h"
 

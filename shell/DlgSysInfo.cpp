@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "App.h"
 #include "DlgFields.h"
 #include "ERR.h"
 #include "FileSave.h"
@@ -18,6 +17,7 @@
 #include "Net.h"
 #include "Plan.h"
 #include "Prefs.h"
+#include "Program.h"
 #include "SaveDialog.h"
 #include "Toolbar.h"
 #include "resource.h"

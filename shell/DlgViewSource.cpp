@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
-#include "App.h"
 #include "ERR.h"
 #include "FileSave.h"
 #include "HTParse.h"
+#include "Program.h"
 #include "SaveDialog.h"
 #include "resource.h"
 

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "App.h"
 #include "ByteBuffer.h"
 #include "DlgViewSource.h"
 #include "FileSave.h"
 #include "HTMLWin.h"
 #include "PageSource.h"
+#include "Program.h"
 #include "SaveDialog.h"
 #include "TextExport.h"
 

@@ -5,12 +5,12 @@
 
 #include "FindDialog.h"
 
-#include "App.h"
 #include "DlgFields.h"
 #include "ERR.h"
 #include "Find.h"
 #include "HTLayout.h"
 #include "HTMLWin.h"
+#include "Program.h"
 #include "resource.h"
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "App.h"
 #include "BHBar.h"
 #include "DlgAbout.h"
 #include "DlgOpenLocal.h"
@@ -21,6 +20,7 @@
 #include "Prefs.h"
 #include "PrefsDialog.h"
 #include "PrintWin.h"
+#include "Program.h"
 #include "ShellWindows.h"
 #include "Toolbar.h"
 #include "UserMessages.h"

@@ -3,13 +3,13 @@
 
 #include "FrontEndWin.h"
 
-#include "App.h"
 #include "DlgPrompt.h"
 #include "ERRWin.h"
 #include "FormsWin.h"
 #include "HTMLWin.h"
 #include "ImageCacheWin.h"
 #include "LayoutWin.h"
+#include "Program.h"
 #include "SaveDialog.h"
 #include "WAITWin.h"
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "App.h"
 #include "BHBar.h"
 #include "ByteBuffer.h"
 #include "DocCommands.h"
@@ -39,6 +38,7 @@
 #include "Load.h"
 #include "Prefs.h"
 #include "PrintWin.h"
+#include "Program.h"
 #include "ShellWindows.h"
 #include "StyleSheet.h"
 #include "TextExport.h"

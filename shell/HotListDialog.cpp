@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "App.h"
 #include "ERR.h"
 #include "HTAnchor.h"
 #include "HTBounded.h"
 #include "HTGlobalHistory.h"
 #include "HTHotList.h"
 #include "HTMLWin.h"
+#include "Program.h"
 #include "SaveDialog.h"
 #include "StringTable.h"
 #include "WAIT.h"

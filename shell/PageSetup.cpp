@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 
-#include "App.h"
 #include "ERR.h"
 #include "HTBounded.h"
 #include "Prefs.h"
+#include "Program.h"
 #include "resource.h"
 
 namespace {

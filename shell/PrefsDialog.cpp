@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "App.h"
 #include "BHBar.h"
 #include "DlgFields.h"
 #include "ERR.h"
 #include "HTBounded.h"
 #include "HTMLWin.h"
 #include "Prefs.h"
+#include "Program.h"
 #include "StringTable.h"
 #include "StyleSheet.h"
 #include "Toolbar.h"

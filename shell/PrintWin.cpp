@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "App.h"
 #include "DocWindow.h"
 #include "ERR.h"
 #include "HTAnchor.h"
@@ -28,6 +27,7 @@
 #include "HTParse.h"
 #include "Prefs.h"
 #include "Print.h"
+#include "Program.h"
 #include "ShellWindows.h"
 #include "StyleSheet.h"
 #include "Toolbar.h"

@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "App.h"
 #include "BHBar.h"
 #include "Buttons.h"
 #include "ERR.h"
@@ -18,6 +17,7 @@
 #include "HTMLWin.h"
 #include "HTParse.h"
 #include "Load.h"
+#include "Program.h"
 #include "ShellWindows.h"
 #include "UserMessages.h"
 #include "WindowClass.h"

@@ -1,9 +1,9 @@
 // WindowClass.cpp — naming and registering the browser's window classes.
 #include "WindowClass.h"
 
-#include "App.h"
 #include "ERR.h"
 #include "HTBounded.h"
+#include "Program.h"
 
 void WindowClass_Name(char *buf, size_t size, const char *suffix) {
     HTBoundedFormat(buf, size, "%s%s", APP_NAME, suffix);

@@ -24,7 +24,6 @@
 #include "HTAnchor.h"
 #include "HTBounded.h"
 #include "HTCharset.h"
-#include "HTInit.h"
 #include "HTMIME.h"
 #include "HTMLDTD.h"
 #include "HTParse.h"

@@ -71,6 +71,9 @@ void HTRequest_delete(HTRequest *request);
 const char *HTMethod_name(int method);
 
 void HTRegisterProtocol(HTAccessMethod *protocol);
+// Registers the built-in access methods. Only the registration (HTInit.cpp), above every
+// protocol client, knows them all, so it defines this; the dispatcher calls it itself before
+// the first load when nobody did.
 void HTAccessInit();
 void HTAccess_deleteAll();  // program end: the protocol list (records untouched)
 

@@ -1,6 +1,7 @@
-// HTInit.cpp — the conversions every request may use.
+// HTInit.cpp — the registration: the conversions every request may use and the built-in access
+// methods, the one place that knows every converter and protocol client of the library.
 //
-// Registered in a fixed order at the front of the list, so the later rows are met first:
+// Conversions are registered in a fixed order at the front of the list, so the later rows are met first:
 // with the choice rule of the stream stack (highest quality, first met on ties) a configured
 // viewer wins over saving, and a viewer for text/html or text/plain wins over the built-in
 // presenters. The viewers are read afresh from the settings file for every request.
@@ -10,18 +11,39 @@
 
 #include "HTBounded.h"
 #include "HTBuilder.h"
+#include "HTFTP.h"
 #include "HTFWriter.h"
-#include "HTFormat.h"
+#include "HTFile.h"
 #include "HTGlobalHistory.h"
+#include "HTGopher.h"
 #include "HTHotList.h"
 #include "HTMIME.h"
 #include "HTML.h"
 #include "HTMLGen.h"
+#include "HTNews.h"
 #include "HTPlain.h"
+#include "HTTP.h"
+#include "HTTelnet.h"
 #include "Prefs.h"
 #include "Profile.h"
 
 namespace {
+
+// The built-in access methods in the order of registration; each is put at the front of the
+// list. The network clients take their places before "file" as they arrive: "ftp", "news",
+// "gopher", "http", one line each.
+HTAccessMethod *const kBuiltInMethods[] = {
+    &HTFTP,
+    &HTNews,
+    &HTGopher,
+    &HTTP,
+    &HTTPS,
+    &HTFile,
+    &HTTelnet,
+    &HTTn3270,
+    &HTRlogin,
+    &HTMailto,
+};
 
 void RegisterViewers(HTList *conversions) {
     const char *file = gApp.settingsFile;
@@ -65,4 +87,8 @@ void HTFormat_initRequest(HTList *conversions) {
     HTSetConversion(conversions, "*/*", "www/present", SaveLocally, 0.3f, 0.0f, 0.0f);
     HTSetConversion(conversions, "*/*", "www/unknown", SaveLocally, 0.3f, 0.0f, 0.0f);
     RegisterViewers(conversions);
+}
+
+void HTAccessInit() {
+    for (HTAccessMethod *method : kBuiltInMethods) HTRegisterProtocol(method);
 }

@@ -25,6 +25,11 @@ HTFormat WWW_HOTLIST();        // "www/hotlist"
 HTFormat WWW_GLOBAL_HISTORY(); // "www/global_history"
 HTFormat WWW_ANY();            // "*/*"
 
+// Fills a request's conversions with those every request may use: the fixed converters and the
+// user's viewers. Only the registration (HTInit.cpp), above every converter, knows them all, so
+// it defines this; the hotlist and history readers below it load through it too.
+void HTFormat_initRequest(HTList *conversions);
+
 struct HTSink;
 
 // The class of a sink. Markup sinks (SGML.h) extend it with three more members.

@@ -19,15 +19,8 @@
 #include "ERR.h"
 #include "HTAssoc.h"
 #include "HTBounded.h"
-#include "HTFTP.h"
-#include "HTFile.h"
-#include "HTGopher.h"
-#include "HTInit.h"
-#include "HTNews.h"
 #include "HTParse.h"
 #include "HTString.h"
-#include "HTTP.h"
-#include "HTTelnet.h"
 #include "Prefs.h"
 
 char HTRedirectionBuffer[HT_REDIRECTION_BUFFER_SIZE];
@@ -39,22 +32,6 @@ char g_reason[96];  // why the last load failed; see HTLoad_reason
 
 HTList *g_protocols = nullptr;
 HTLoadContext *g_context = nullptr;
-
-// The built-in access methods in the order of registration; each is put at the front of the
-// list. The network clients take their places before "file" as they arrive: "ftp", "news",
-// "gopher", "http", one line each.
-HTAccessMethod *const kBuiltInMethods[] = {
-    &HTFTP,
-    &HTNews,
-    &HTGopher,
-    &HTTP,
-    &HTTPS,
-    &HTFile,
-    &HTTelnet,
-    &HTTn3270,
-    &HTRlogin,
-    &HTMailto,
-};
 
 const char *const kMethodNames[] = {
     "GET", "HEAD", "POST", "PUT", "DELETE", "CHECKOUT", "CHECKIN", "SHOWMETHOD", "LINK", "UNLINK",
@@ -270,10 +247,6 @@ const char *HTMethod_name(int method) {
 void HTRegisterProtocol(HTAccessMethod *protocol) {
     if (!g_protocols && !(g_protocols = HTList_new())) return;
     HTList_addObject(g_protocols, protocol);
-}
-
-void HTAccessInit() {
-    for (HTAccessMethod *method : kBuiltInMethods) HTRegisterProtocol(method);
 }
 
 void HTAccess_deleteAll() {

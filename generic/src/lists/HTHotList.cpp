@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "HTAccess.h"
-#include "HTInit.h"
 #include "HTListPage.h"
 #include "HTParse.h"
 #include "Prefs.h"
