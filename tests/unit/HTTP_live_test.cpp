@@ -277,7 +277,15 @@ TEST_F(HTTPTest, LiveErrorRepliesFailWithoutShowingTheBody) {
 }
 
 TEST_F(HTTPTest, LiveUnknownStatusClassIsAnnouncedAndShown) {
-    for (const char *path : {"/status/600", "/status/199"}) {
+    // A 1xx reply is an interim one, passed over: one with no reply after it is no reply.
+    {
+        Record record;
+        Request r = Recorded(&record);
+        EXPECT_EQ(-1, Load(r.get(), peers::Fixture("/status/199")));
+        EXPECT_TRUE(g_user.alerts.empty());
+        EXPECT_EQ(std::string::npos, record.bytes.find("<p>Status "));
+    }
+    for (const char *path : {"/status/600"}) {
         Record record;
         Request r = Recorded(&record);
         g_user.alerts.clear();
