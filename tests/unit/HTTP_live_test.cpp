@@ -284,6 +284,8 @@ TEST_F(HTTPTest, LiveUnknownStatusClassIsAnnouncedAndShown) {
         EXPECT_EQ(-1, Load(r.get(), peers::Fixture("/status/199")));
         EXPECT_TRUE(g_user.alerts.empty());
         EXPECT_EQ(std::string::npos, record.bytes.find("<p>Status "));
+        EndUnreached(r.get());
+        HTInterrupted = 0;
     }
     for (const char *path : {"/status/600"}) {
         Record record;
