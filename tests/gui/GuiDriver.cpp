@@ -452,11 +452,16 @@ HWND StatusBar(HWND frame) { return FindChild(frame, "Vorlan_BHBar"); }
 HWND UrlFieldWindow(HWND frame) { return GetDlgItem(FindChild(frame, "Vorlan_GWC"), 32629); }
 std::string UrlField(HWND frame) { return WindowText(UrlFieldWindow(frame)); }
 
+bool StatusAtRest(HWND frame) {
+    std::string status = WindowText(StatusBar(frame));
+    return status.empty() || status.compare(0, 11, "Secure page") == 0;
+}
+
 HWND WaitForDocument(HWND frame, const char *title, int ms) {
     DWORD start = GetTickCount();
     do {
         for (HWND doc : Documents(frame))
-            if ((!title || WindowText(doc) == title) && WindowText(StatusBar(frame)).empty()) return doc;
+            if ((!title || WindowText(doc) == title) && StatusAtRest(frame)) return doc;
         Wait(30);
     } while (static_cast<int>(GetTickCount() - start) < ms);
     return nullptr;

@@ -120,6 +120,8 @@ HWND WaitForDocument(HWND frame, const char *title, int ms);
 std::string UrlField(HWND frame);
 HWND UrlFieldWindow(HWND frame);
 HWND StatusBar(HWND frame);
+// Whether the status bar says nothing of a load: it is empty, or rests on the page's security.
+bool StatusAtRest(HWND frame);
 // The clipboard's CF_TEXT, or "" when it holds none.
 std::string Clipboard();
 

@@ -117,6 +117,7 @@ TEST_F(HTInflateTest, GzipAndBothDeflatesComeOutAsTheyWent) {
     for (const Case &c : cases)
         for (size_t piece : {size_t(1), size_t(1000), size_t(1) << 20}) {
             std::string packed = Compress(text, c.windowBits);
+            HTInterrupted = 0;
             Record record;
             HTSink *sink = HTInflate_new(NewRecordingSink(&record), c.format);
             for (size_t at = 0; at < packed.size(); at += piece) {

@@ -141,9 +141,10 @@ TEST_F(HTTPTest, LiveAcceptLinesFollowTheConversionsList) {
                                    {"image/gif", 0.5f}, {"image/gif", 0.5f}});
     HTSetConversion(r->conversions, "text/html", "www/inline_image", RecordingConverter, 1.0f,
                     0.0f, 0.0f);
-    r->method = METHOD_HEAD;
-    ASSERT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture("/echo?q=1")));
-    EXPECT_EQ(Head("HEAD /echo?q=1") +
+    // The echo comes back as a body, so the method is one whose reply has a body.
+    r->method = METHOD_GET;
+    ASSERT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture("/echo?q=1"))) << HTLoad_reason();
+    EXPECT_EQ(Head("GET /echo?q=1") +
                           "Accept: image/gif; q=0.500\r\n"
                           "Accept: image/gif; q=0.500\r\n"
                           "Accept: */*; q=0.300\r\n"
@@ -276,11 +277,21 @@ TEST_F(HTTPTest, LiveErrorRepliesFailWithoutShowingTheBody) {
 }
 
 TEST_F(HTTPTest, LiveUnknownStatusClassIsAnnouncedAndShown) {
-    for (const char *path : {"/status/600", "/status/199"}) {
+    // A 1xx reply is an interim one, passed over: one with no reply after it is no reply.
+    {
+        Record record;
+        Request r = Recorded(&record);
+        EXPECT_EQ(-1, Load(r.get(), peers::Fixture("/status/199")));
+        EXPECT_TRUE(g_user.alerts.empty());
+        EXPECT_EQ(std::string::npos, record.bytes.find("<p>Status "));
+        EndUnreached(r.get());
+        HTInterrupted = 0;
+    }
+    for (const char *path : {"/status/600"}) {
         Record record;
         Request r = Recorded(&record);
         g_user.alerts.clear();
-        EXPECT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture(path))) << path;
+        EXPECT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture(path))) << path << ": " << HTLoad_reason();
         EXPECT_EQ(std::vector<std::string>{"Unknown status reply from server!"}, g_user.alerts);
         EXPECT_NE(std::string::npos, record.bytes.find("<p>Status ")) << path;
     }
