@@ -391,7 +391,12 @@ bool ReadReply(HTInputSocket *isoc, Reply &reply) {
             free(statusLine);
             return false;
         }
-        if (!statusLine) return true;
+        if (!statusLine) {
+            // After an interim reply only a reply may follow: anything else is no HTTP.
+            if (interim == 0) return true;
+            HTLoad_setReason("the server's reply after an interim one has no status line");
+            return false;
+        }
         try {
             reply.statusLine = statusLine;
         } catch (const std::bad_alloc &) {
