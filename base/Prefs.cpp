@@ -168,6 +168,7 @@ void Prefs_SetDefaults(void) {
     p.documentCacheSize = 4;
     p.documentSizeLimit = 64;
     p.readTimeout = 120;
+    HTBoundedCopy(p.trustedCertificates, sizeof p.trustedCertificates, "");
     p.imageCacheSize = 50;
     p.windowWidth = 500;
     p.windowHeight = 400;
@@ -204,6 +205,7 @@ void Prefs_Read(void) {
                                                             : limit;
     int32_t timeout = ReadInt("Services", "Read_Timeout", p.readTimeout);
     p.readTimeout = timeout < 0 ? 0 : timeout;
+    ReadText("Services", "Trusted_Certificates", p.trustedCertificates, sizeof p.trustedCertificates);
     p.imageCacheSize = ReadInt("Image Caching", "Number", p.imageCacheSize);
     p.anchorVisitationHorizon = ReadInt("Main", "Anchor_Visitation_Horizon", p.anchorVisitationHorizon);
     p.windowWidth = ReadInt("Main Window", "width", p.windowWidth);

@@ -48,6 +48,9 @@ struct Preferences {
     // How long a transfer may wait for the network without any progress, in seconds; 0 waits
     // for ever (the user can still cancel).
     int32_t readTimeout;              // [Services] "Read_Timeout", 120
+    // A PEM file of certificate authorities trusted beyond the system's (an organisation's
+    // own); a name without a folder is beside the program.
+    char trustedCertificates[PREFS_PATH_SIZE];  // [Services] "Trusted_Certificates", empty
     int32_t imageCacheSize;           // [Image Caching] "Number", 50
     int32_t windowWidth;              // [Main Window] "width", 500
     int32_t windowHeight;             // [Main Window] "height", 400

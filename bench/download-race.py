@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""download-race.py TITLE RUNS URL SERVED WORK -- `pxdump -o` against `curl -o` on one address.
+"""download-race.py TITLE RUNS URL SERVED WORK [CA] -- `pxdump -o` against `curl -o` on one address.
 
 Builds pxdump (native preset), downloads URL once with each program into WORK and compares
 both files byte for byte with SERVED (the file the server sends), then times both, taking turns,
 and prints the best wall time of RUNS runs of each, the CPU time, the rate and the ratio
 pxdump / curl (the target is at most 1.25). bench/http-download.sh and bench/ftp-download.sh
-start their servers and call it.
+start their servers and call it; bench/https-download.sh names the test authority CA, which both
+programs then trust (pxdump through Trusted_Certificates).
 """
 import filecmp
 import os
@@ -15,14 +16,21 @@ import time
 
 title, runs, url, served, work = (sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4],
                                   sys.argv[5])
+ca = sys.argv[6] if len(sys.argv) > 6 else None
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 pxdump = os.path.join(root, "build", "native", "tools", "pxdump", "pxdump")
 subprocess.run(["cmake", "--preset", "native"], cwd=root, check=True, stdout=subprocess.DEVNULL)
 subprocess.run(["cmake", "--build", "--preset", "native", "-j", "2", "--target", "pxdump"],
                cwd=root, check=True, stdout=subprocess.DEVNULL)
+settings, trust = [], []
+if ca:
+    ini = os.path.join(work, "trust.ini")
+    with open(ini, "w") as f:
+        f.write("[Services]\nTrusted_Certificates=%s\n" % ca)
+    settings, trust = ["-ini", ini], ["--cacert", ca]
 commands = {
-    "pxdump": [pxdump, "-o", os.path.join(work, "out.pxdump"), url],
-    "curl": ["curl", "-s", "-o", os.path.join(work, "out.curl"), url],
+    "pxdump": [pxdump] + settings + ["-o", os.path.join(work, "out.pxdump"), url],
+    "curl": ["curl", "-s"] + trust + ["-o", os.path.join(work, "out.curl"), url],
 }
 
 

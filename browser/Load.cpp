@@ -105,6 +105,7 @@ void HTML_NormalizeAddress(char *address, size_t size) {
     for (size_t i = 0; i < 4 && address[i]; ++i)
         if (address[i] >= 'A' && address[i] <= 'Z') address[i] = char(address[i] - 'A' + 'a');
     if (strncmp(address, "http://", 7) == 0 && !strchr(address + 7, '/')) HTBoundedCat(address, size, "/");
+    if (strncmp(address, "https://", 8) == 0 && !strchr(address + 8, '/')) HTBoundedCat(address, size, "/");
 }
 
 void HTML_PathToAddress(char *path) {
@@ -218,6 +219,7 @@ int Load_Document(Plan *window, HTDocAnchor *anchor, unsigned flags) {
         bool began = window->document != previous;  // the load made a document, completed or not
         if (loaded && completed && !HTInterrupted) {
             result = LOAD_SHOWN;
+            completed->secure = request->secure;
         } else if (loaded && !began && !HTInterrupted) {
             result = LOAD_ELSEWHERE;
             ByteBuffer_free(source);

@@ -126,6 +126,9 @@ struct HTDocument {
     int32_t saved_scroll_x, saved_scroll_y;
     StyleSheet *style_sheet;
     HTLineIndex *line_index;  // the lines of the last layout pass, for painting; owned (HTLayout.h)
+    // How the page came: 0 in the clear, 1 over a checked secure connection, 2 over a secure
+    // connection whose certificate failed its check and the user went on (HTSecure.h).
+    int32_t secure;
 };
 
 // The builder. Every operation takes the handle HTDocument_new returned and ignores it, except

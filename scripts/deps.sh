@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ make pkg-config mingw-w64 googletest
+  # secure connections and compressed bodies: OpenSSL and zlib natively, zlib for the Windows
+  # build (which uses the system's own TLS)
+  libssl-dev zlib1g-dev libz-mingw-w64-dev
   # the sanitizer build and the fuzz targets (clang with its sanitizer runtimes and symbolizer)
   clang-14 libclang-rt-14-dev llvm-14
   # running the Windows programs

@@ -173,8 +173,13 @@ HWND BHBar_Create(HWND frame) {
 int BHBar_Height(void) { return g_textHeight + 9 * App_BorderUnit(); }
 HWND BHBar_Window(void) { return g_bar; }
 
+static const char *(*g_resting)(void) = nullptr;
+
+void BHBar_SetRestingText(const char *(*resting)(void)) { g_resting = resting; }
+
 void BHBar_SetText(const char *text) {
-    HTBoundedCopy(g_text, sizeof g_text, text);
+    if ((!text || !*text) && g_resting) text = g_resting();
+    HTBoundedCopy(g_text, sizeof g_text, text ? text : "");
     if (g_bar) DrawStatus(GetDC(g_bar));
 }
 

@@ -25,8 +25,11 @@ HWND BHBar_Create(HWND frame);
 int BHBar_Height(void);
 HWND BHBar_Window(void);
 
-// Copies at most 255 characters of text (null counts as "") and draws it at once.
+// Copies at most 255 characters of text (null counts as "") and draws it at once. An empty
+// text shows the resting text instead, when there is one.
 void BHBar_SetText(const char *text);
+// What the bar shows when it has nothing else to say (the active page's security), or null.
+void BHBar_SetRestingText(const char *(*resting)(void));
 // The status text as last set.
 const char *BHBar_Text(void);
 // Draws the gauge at percent (clamped to 100); a negative value empties it.

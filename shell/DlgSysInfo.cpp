@@ -12,10 +12,14 @@
 #include "ERR.h"
 #include "FileSave.h"
 #include "HTBounded.h"
+#include "HTDocument.h"
+#include "HTSecure.h"
 #include "Net.h"
+#include "Plan.h"
 #include "Prefs.h"
 #include "Program.h"
 #include "SaveDialog.h"
+#include "Toolbar.h"
 #include "resource.h"
 
 namespace {
@@ -210,6 +214,17 @@ void DlgSysInfo_NetworkText(char *buf, size_t size) {
         HTBoundedFormat(buf, size, "[ver %d.%d][desc %s][status %s][iMaxSockets %d][iMaxUdpDg %d]",
                         LOBYTE(data.wVersion), HIBYTE(data.wVersion), description, status, int(data.iMaxSockets),
                         int(data.iMaxUdpDg));
+        // How the active page came, and the last secure connection made.
+        Plan *plan = Panel_ActiveDocument();
+        int secure = plan && plan->document ? plan->document->secure : HT_SECURE_NONE;
+        HTBoundedCat(buf, size, secure == HT_SECURE_CHECKED     ? "[page: checked secure connection]"
+                                : secure == HT_SECURE_CONSENTED ? "[page: secure connection, certificate not trusted]"
+                                                                : "[page: not secure]");
+        if (const char *last = HTSecure_lastConnection(); *last) {
+            HTBoundedCat(buf, size, "[secure ");
+            HTBoundedCat(buf, size, last);
+            HTBoundedCat(buf, size, "]");
+        }
     } else {
         HTBoundedCopy(buf, size, gApp.network ? "No appropriate network support is available" : "Network access disabled");
     }

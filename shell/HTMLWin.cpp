@@ -32,6 +32,7 @@
 #include "HTLayout.h"
 #include "LayoutWin.h"
 #include "HTParse.h"
+#include "HTSecure.h"
 #include "ImageCache.h"
 #include "ImageView.h"
 #include "Load.h"
@@ -404,6 +405,8 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_MDIACTIVATE:
         if (plan && reinterpret_cast<HWND>(lp) == hwnd && hwnd != g_creating) Panel_Select(PANEL_URL, plan, 1);
+        // Another page is in front: the resting text says how it came.
+        if (!WAIT_IsBusy()) ClearStatus();
         break;
     case UM_MDIDESTROYSELF:
         DestroySelf(hwnd);
@@ -430,9 +433,23 @@ std::string FileAddress(const std::string &path) {
     return std::string("file:///") + buf.data();
 }
 
+// The status bar's resting text: whether the active window's page came over a secure
+// connection, and whether its certificate passed its check.
+const char *SecurityText() {
+    Plan *plan = Panel_ActiveDocument();
+    HTDocument *d = plan ? plan->document : nullptr;
+    if (!d || plan->loading) return "";
+    switch (d->secure) {
+    case HT_SECURE_CHECKED: return "Secure page: the server's certificate was checked.";
+    case HT_SECURE_CONSENTED: return "Secure page, but its certificate failed the check: you chose to go on.";
+    default: return "";
+    }
+}
+
 }  // namespace
 
 int HTML_RegisterClass(HINSTANCE instance) {
+    BHBar_SetRestingText(SecurityText);
     WNDCLASSA wc{};
     wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = DocumentProc;

@@ -71,6 +71,7 @@ inline Preferences FullRecord() {
     p.documentCacheSize = 8;
     p.documentSizeLimit = 16;
     p.readTimeout = 30;
+    SET_TEXT(p.trustedCertificates, "certs\\company.pem");
     p.imageCacheSize = 32;
     p.windowWidth = 640;
     p.windowHeight = 480;
@@ -131,6 +132,7 @@ inline std::string Differences(const Preferences &want, const Preferences &got) 
     CHECK_FIELD(documentCacheSize)
     CHECK_FIELD(documentSizeLimit)
     CHECK_FIELD(readTimeout)
+    CHECK_TEXT(trustedCertificates)
     CHECK_FIELD(imageCacheSize)
     CHECK_FIELD(windowWidth)
     CHECK_FIELD(windowHeight)

@@ -452,11 +452,16 @@ HWND StatusBar(HWND frame) { return FindChild(frame, "Vorlan_BHBar"); }
 HWND UrlFieldWindow(HWND frame) { return GetDlgItem(FindChild(frame, "Vorlan_GWC"), 32629); }
 std::string UrlField(HWND frame) { return WindowText(UrlFieldWindow(frame)); }
 
+bool StatusAtRest(HWND frame) {
+    std::string status = WindowText(StatusBar(frame));
+    return status.empty() || status.compare(0, 11, "Secure page") == 0;
+}
+
 HWND WaitForDocument(HWND frame, const char *title, int ms) {
     DWORD start = GetTickCount();
     do {
         for (HWND doc : Documents(frame))
-            if ((!title || WindowText(doc) == title) && WindowText(StatusBar(frame)).empty()) return doc;
+            if ((!title || WindowText(doc) == title) && StatusAtRest(frame)) return doc;
         Wait(30);
     } while (static_cast<int>(GetTickCount() - start) < ms);
     return nullptr;
@@ -483,6 +488,9 @@ Peers ReadPeers() {
     while (std::getline(in, line)) {
         if (line.rfind("NGINX_PORT=", 0) == 0) peers.nginx = atoi(line.c_str() + 11);
         if (line.rfind("FIXTURE_PORT=", 0) == 0) peers.fixture = atoi(line.c_str() + 13);
+        if (line.rfind("TLS_PORT=", 0) == 0) peers.tls = atoi(line.c_str() + 9);
+        if (line.rfind("TLS_SELF_PORT=", 0) == 0) peers.tlsSelf = atoi(line.c_str() + 14);
+        if (line.rfind("CA=", 0) == 0) peers.ca = line.substr(3);
     }
     return peers;
 }
@@ -493,6 +501,10 @@ std::string Peers::Nginx(const std::string &path) const {
 
 std::string Peers::Fixture(const std::string &path) const {
     return "http://127.0.0.1:" + std::to_string(fixture) + path;
+}
+
+std::string Peers::Secure(const std::string &path) const {
+    return "https://127.0.0.1:" + std::to_string(tls) + path;
 }
 
 int Peers::Requests(const std::string &path) const {

@@ -120,16 +120,21 @@ HWND WaitForDocument(HWND frame, const char *title, int ms);
 std::string UrlField(HWND frame);
 HWND UrlFieldWindow(HWND frame);
 HWND StatusBar(HWND frame);
+// Whether the status bar says nothing of a load: it is empty, or rests on the page's security.
+bool StatusAtRest(HWND frame);
 // The clipboard's CF_TEXT, or "" when it holds none.
 std::string Clipboard();
 
 // The HTTP peers of the run (tests/peers/http-peers): the ports and nginx's access log.
 struct Peers {
     int nginx = 0, fixture = 0;
+    int tls = 0, tlsSelf = 0;  // nginx over TLS, and with a self-signed certificate
+    std::string ca;            // the test authority's PEM file (a Linux path)
     std::string dir;  // Linux path
     bool Valid() const { return nginx > 0 && fixture > 0; }
     std::string Nginx(const std::string &path) const;    // "http://127.0.0.1:PORT" + path
     std::string Fixture(const std::string &path) const;
+    std::string Secure(const std::string &path) const;   // "https://127.0.0.1:PORT" + path
     // How many GET requests for path nginx has logged so far.
     int Requests(const std::string &path) const;
 };

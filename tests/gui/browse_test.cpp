@@ -584,6 +584,40 @@ TEST_F(Browse, LiveInlineImagesShowAtTheirPlaces) {
     EXPECT_EQ(0, program.Close());
 }
 
+TEST_F(Browse, LiveSecurePagesSayHowTheyCameAndAskBeforeAnUntrustedOne) {
+    // The run's test authority is trusted; a page over TLS shows with its pictures, and the
+    // status bar says it came over a checked secure connection.
+    ASSERT_GT(peers_.tls, 0) << "no secure peers";
+    std::string settings = kSettings;
+    settings.replace(settings.find("Display Inline Images=no"), 24, "Display Inline Images=yes");
+    settings += "[Services]\r\nTrusted_Certificates=Z:" + peers_.ca + "\r\n";
+    std::string dir = gui::MakeProgramDir("browse-secure", settings.c_str());
+    Program program(dir, "-nosplash " + peers_.Secure("/images.html"));
+    HWND frame = program.Frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, gui::WaitForDocument(frame, "Pictures", kLoad));
+    HWND bar = gui::StatusBar(frame);
+    const std::string secure = "Secure page: the server's certificate was checked.";
+    ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == secure; }, kLoad)) << gui::WindowText(bar);
+
+    // A self-signed certificate: the question says why and asks; No loads nothing, and the
+    // failure names the reason. The secure page stays.
+    const std::string untrusted = "https://127.0.0.1:" + std::to_string(peers_.tlsSelf) + "/page.html";
+    ASSERT_TRUE(gui::OpenUrl(program, frame, untrusted));
+    Box question = gui::WaitForBox(program, "Vorlan", kLoad, false);
+    ASSERT_TRUE(question.found);
+    EXPECT_NE(std::string::npos, question.text.find("cannot be trusted: issued by an unknown authority")) << question.text;
+    EXPECT_NE(std::string::npos, question.text.find("for this run only?")) << question.text;
+    PostMessageA(question.window, WM_COMMAND, IDNO, 0);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(question.window); }, 5000));
+    Box failure = gui::WaitForBox(program, "Vorlan", kLoad);
+    ASSERT_TRUE(failure.found);
+    EXPECT_NE(std::string::npos, failure.text.find("certificate issued by an unknown authority")) << failure.text;
+    EXPECT_EQ(peers_.Secure("/images.html"), gui::UrlField(frame));
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::WindowText(bar) == secure; }, kLoad)) << gui::WindowText(bar);
+    EXPECT_EQ(0, program.Close());
+}
+
 TEST(BrowseGopher, AMenuShowsAsLinksAndOneLeadsToItsPageWithItsPicture) {
     const gopher_peers::Ports &ports = gopher_peers::Get();
     ASSERT_TRUE(ports.ok()) << "no Gopher peers";

@@ -8,9 +8,11 @@ htpasswd file of the protected pages (user "alice", password "open sesame", {SHA
 form pages of tests/peers/forms under forms/.
 """
 import base64
+import gzip
 import hashlib
 import os
 import shutil
+import zlib
 import sys
 
 site = sys.argv[1]
@@ -67,12 +69,41 @@ PAGES["print/tall.html"] = ("<title>Tall</title><p>Above the tall picture.<p><im
 PAGES["print/long.html"] = ("<title>Long print</title>" +
                             "".join("<p>Long paragraph %04d." % i for i in range(6000)) + "\n")
 
+# Sixty pictures on one page, each its own address, for the connections a page takes.
+PAGES["pictures-60.html"] = ("<title>Sixty pictures</title><p>Sixty pictures:" +
+                             "".join("<img src=\"images/plain.gif?%d\">" % n for n in range(60)) + "\n")
+# The corpus pages, served as they are on disk (compressed by nginx on the way).
+corpus = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "pages")
+for name in sorted(os.listdir(corpus)):
+    if name.endswith(".html"):
+        with open(os.path.join(corpus, name), "rb") as f:
+            PAGES["corpus/" + name] = f.read()
+
 for name, text in PAGES.items():
     path = os.path.join(site, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    if isinstance(text, bytes):
+        with open(path, "wb") as f:
+            f.write(text)
+        continue
     encoding = "latin-1" if name.startswith("latin-1/") else "utf-8"
     with open(path, "w", encoding=encoding, newline="") as f:
         f.write(text)
+
+# A body of 100 MB of spaces that comes as 100 KB of gzip (nginx labels it so): it must stop at
+# the document size limit. And an archive stored compressed, which must be saved as it is.
+bomb = os.path.join(site, "bomb.html")
+if not os.path.exists(bomb):
+    packer = zlib.compressobj(9, zlib.DEFLATED, 16 + 15)
+    parts = [packer.compress(b"<title>Bomb</title><p>")]
+    block = b" " * (1 << 20)
+    for _ in range(100):
+        parts.append(packer.compress(block))
+    parts.append(packer.flush())
+    with open(bomb, "wb") as f:
+        f.write(b"".join(parts))
+with open(os.path.join(site, "archive.tar.gz"), "wb") as f:
+    f.write(gzip.compress(b"archive member " * 1000, mtime=0))
 
 images = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")
 os.makedirs(os.path.join(site, "images"), exist_ok=True)

@@ -95,7 +95,8 @@ TEST_F(HTFWriterTest, TheSaveDialogProposesAShortNameAndNamesTheSize) {
     };
     const Case cases[] = {
         {"http://h/reports/annual-report.html", 0, "annual-r.htm|Download file to:"},
-        {"http://h/a.tar.gz", 1, "a.tar|Download 1 byte file to:"},
+        {"http://h/a.tar.gz", 1, "a.tar.gz|Download 1 byte file to:"},  // the compression kept
+        {"http://h/source-1.2.tgz", 1, "source-1.2.tgz|Download 1 byte file to:"},
         {"http://h/README", 998, "README|Download 998 byte file to:"},
         {"http://h/averyverylongname", 999, "averyver|Download 0,999 byte file to:"},
         {"http://h/x.y", 1005, "x.y|Download 1,005 byte file to:"},

@@ -31,6 +31,12 @@ using namespace streamkit;
 namespace {
 
 const char kUserAgent[] = "User-Agent: Pelorix Vorlan/1.0  htlib/2.15_Quindle\r\n";
+const char kAcceptEncoding[] = "Accept-Encoding: gzip, deflate\r\n";
+
+// The request line and the Host field of a request to the fixture.
+std::string Head(const std::string &line) {
+    return line + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peers::Get().fixture) + "\r\n";
+}
 
 // A scripted user for the authorization prompts.
 struct User {
@@ -121,7 +127,7 @@ TEST_F(HTTPTest, LiveRequestIsByteExact) {
     Record record;
     Request r = Recorded(&record, {{"text/html", 1.0f}});
     ASSERT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture("/echo/dir/page.html")));
-    EXPECT_EQ(std::string("GET /echo/dir/page.html HTTP/1.0\r\nAccept: text/html\r\n") +
+    EXPECT_EQ(Head("GET /echo/dir/page.html") + "Accept: text/html\r\n" + kAcceptEncoding +
                   kUserAgent + "\r\n",
               record.bytes);
     EXPECT_EQ(1, record.freed);
@@ -135,14 +141,15 @@ TEST_F(HTTPTest, LiveAcceptLinesFollowTheConversionsList) {
                                    {"image/gif", 0.5f}, {"image/gif", 0.5f}});
     HTSetConversion(r->conversions, "text/html", "www/inline_image", RecordingConverter, 1.0f,
                     0.0f, 0.0f);
-    r->method = METHOD_HEAD;
-    ASSERT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture("/echo?q=1")));
-    EXPECT_EQ(std::string("HEAD /echo?q=1 HTTP/1.0\r\n"
+    // The echo comes back as a body, so the method is one whose reply has a body.
+    r->method = METHOD_GET;
+    ASSERT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture("/echo?q=1"))) << HTLoad_reason();
+    EXPECT_EQ(Head("GET /echo?q=1") +
                           "Accept: image/gif; q=0.500\r\n"
                           "Accept: image/gif; q=0.500\r\n"
                           "Accept: */*; q=0.300\r\n"
                           "Accept: text/plain\r\n"
-                          "Accept: text/html\r\n") +
+                          "Accept: text/html\r\n" + kAcceptEncoding +
                   kUserAgent + "\r\n",
               record.bytes);
 }
@@ -159,10 +166,10 @@ TEST_F(HTTPTest, LiveFormBodyIsSentWholeWithItsLength) {
         HTSetFormData(body->data(), body->size());
         ASSERT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture("/echo/post")));
         HTSetFormData(nullptr, 0);
-        EXPECT_EQ(std::string("POST /echo/post HTTP/1.0\r\n") + kUserAgent +
+        // The body ends the request: no line end follows it.
+        EXPECT_EQ(Head("POST /echo/post") + kAcceptEncoding + kUserAgent +
                       "Content-type: application/x-www-form-urlencoded\r\n"
-                      "Content-length: " + std::to_string(body->size()) + "\r\n\r\n" + *body +
-                      "\r\n",
+                      "Content-length: " + std::to_string(body->size()) + "\r\n\r\n" + *body,
                   record.bytes)
             << body->size() << " bytes";
     }
@@ -181,7 +188,7 @@ TEST_F(HTTPTest, LiveAddressBytesNeverChangeTheRequestLine) {
         Request r = Recorded(&record);
         ASSERT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture(c.path))) << c.path;
         std::string first = record.bytes.substr(0, record.bytes.find("\r\n"));
-        EXPECT_EQ(std::string("GET ") + c.sent + " HTTP/1.0", first);
+        EXPECT_EQ(std::string("GET ") + c.sent + " HTTP/1.1", first);
     }
     char *target = HTTP_requestTarget("/a\r\nInjected: yes");
     EXPECT_STREQ("/a%0D%0AInjected:%20yes", target);
@@ -270,11 +277,21 @@ TEST_F(HTTPTest, LiveErrorRepliesFailWithoutShowingTheBody) {
 }
 
 TEST_F(HTTPTest, LiveUnknownStatusClassIsAnnouncedAndShown) {
-    for (const char *path : {"/status/600", "/status/199"}) {
+    // A 1xx reply is an interim one, passed over: one with no reply after it is no reply.
+    {
+        Record record;
+        Request r = Recorded(&record);
+        EXPECT_EQ(-1, Load(r.get(), peers::Fixture("/status/199")));
+        EXPECT_TRUE(g_user.alerts.empty());
+        EXPECT_EQ(std::string::npos, record.bytes.find("<p>Status "));
+        EndUnreached(r.get());
+        HTInterrupted = 0;
+    }
+    for (const char *path : {"/status/600"}) {
         Record record;
         Request r = Recorded(&record);
         g_user.alerts.clear();
-        EXPECT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture(path))) << path;
+        EXPECT_EQ(HT_LOAD_DONE, Load(r.get(), peers::Fixture(path))) << path << ": " << HTLoad_reason();
         EXPECT_EQ(std::vector<std::string>{"Unknown status reply from server!"}, g_user.alerts);
         EXPECT_NE(std::string::npos, record.bytes.find("<p>Status ")) << path;
     }
@@ -388,7 +405,7 @@ TEST_F(HTTPTest, LiveCredentialsNeverGoToAnotherHostOrPort) {
         Record echo;
         Request e = Recorded(&echo);
         EXPECT_EQ(HT_LOAD_DONE, Load(e.get(), address));
-        EXPECT_EQ(0u, echo.bytes.find("GET /protected/index.html HTTP/1.0")) << address;
+        EXPECT_EQ(0u, echo.bytes.find("GET /protected/index.html HTTP/1.1")) << address;
         EXPECT_EQ(std::string::npos, echo.bytes.find("Authorization")) << address;
     }
     // The protected server under another name is another server: the user is asked again
@@ -439,7 +456,9 @@ TEST_F(HTTPTest, LiveProxyGetsTheFullAddressOnTheRequestLine) {
     std::string target = peers::Nginx("/echo/through");
     ASSERT_EQ(1, HTLoadAbsolute(target.c_str(), r.get()));
     EXPECT_EQ(1, HTUsingProxy);
-    EXPECT_EQ("GET " + target + " HTTP/1.0", record.bytes.substr(0, record.bytes.find("\r\n")));
+    EXPECT_EQ("GET " + target + " HTTP/1.1", record.bytes.substr(0, record.bytes.find("\r\n")));
+    // The Host field names the server meant, not the proxy.
+    EXPECT_NE(std::string::npos, record.bytes.find("\r\nHost: 127.0.0.1:" + std::to_string(peers::Get().nginx) + "\r\n"));
 }
 
 TEST_F(HTTPTest, LiveTinyproxyCarriesPagesAndNoProxyExemptsHosts) {

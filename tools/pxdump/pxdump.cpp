@@ -51,7 +51,8 @@ namespace {
 const char kUsage[] =
     "usage: pxdump [-crlf] [-source | -find TEXT [-case]] [-local] [-ini FILE] [-o FILE] ADDRESS\n"
     "       pxdump [-crlf] [-ini FILE] -hotlist|-history [FILE]\n"
-    "  prints the document at ADDRESS as plain text\n"
+    "  prints the document at ADDRESS (http:, https:, ftp:, gopher:, news: or file:) as plain\n"
+    "  text\n"
     "  -hotlist   print the hotlist: title TAB address, one line each\n"
     "  -history   print the global history, newest first: title TAB address TAB time (UTC)\n"
     "             FILE: the list's page; by default the one the settings name, in the\n"
@@ -63,7 +64,8 @@ const char kUsage[] =
     "  -case      with -find: match the case of letters\n"
     "  -o FILE    save the content to FILE as it arrives, whatever its type\n"
     "  -local     run without the network\n"
-    "  -ini FILE  read the settings from FILE (default: built-in settings)\n";
+    "  -ini FILE  read the settings from FILE (default: built-in settings); its [Services]\n"
+    "             Trusted_Certificates names a PEM file of further trusted authorities\n";
 
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 enum { kSavePathSize = 260 };  // the room the save converters give a file name

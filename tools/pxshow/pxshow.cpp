@@ -3,7 +3,8 @@
 // closes the browser. pxshow -quit only closes the browser.
 //
 // The page counts as shown once a document window exists, its address is in the URL bar and
-// the program answers messages outside a load. The text is what the browser's own Copy command
+// the program answers messages outside a load (its status bar empty, or saying the page is
+// secure). The text is what the browser's own Copy command
 // puts on the clipboard. Output, on standard output:
 //   frame X Y WIDTH HEIGHT
 //   address ADDRESS
@@ -103,7 +104,9 @@ int main(int argc, char **argv) {
         document = Child(frame, "Vorlan_HTML");
         address = Text(GetDlgItem(Child(frame, "Vorlan_GWC"), 32629));
         HWND bar = Child(frame, "Vorlan_BHBar");
-        if (!document || address.empty() || !Text(bar).empty()) continue;
+        // Outside a load the status bar is empty, or says that the page is a secure one.
+        std::string status = Text(bar);
+        if (!document || address.empty() || (!status.empty() && status.compare(0, 11, "Secure page") != 0)) continue;
         break;
     }
     Sleep(500);  // the first paint after the load

@@ -75,6 +75,8 @@ bool ExemptFromProxy(const char *address, const char *access) {
         host.resize(colon);
     } else if (strcmp(access, "http") == 0) {
         port = 80;
+    } else if (strcmp(access, "https") == 0) {
+        port = 443;
     } else if (strcmp(access, "gopher") == 0) {
         port = 70;
     } else if (strcmp(access, "ftp") == 0) {
@@ -147,7 +149,7 @@ std::string RedirectionTarget(const char *previous) {
 // network themselves. A local file, a terminal session or a mail program is never a server's
 // choice.
 bool IsNetworkTarget(const std::string &target) {
-    static const char *const kNetwork[] = {"http", "ftp", "gopher", "news"};
+    static const char *const kNetwork[] = {"http", "https", "ftp", "gopher", "news"};
     char *access = HTParse(target.c_str(), "", PART_ACCESS);
     bool network = false;
     for (const char *name : kNetwork)
@@ -275,7 +277,11 @@ int HTLoad(HTRequest *request) {
     HTUsingProxy = 0;
 
     const char *proxy = gPrefs.proxyServer;
-    if (proxy[0] && !IsLocalScheme(access) && !ExemptFromProxy(address, access)) {
+    if (proxy[0] && strcmp(access, "https") == 0 && !ExemptFromProxy(address, access)) {
+        // A secure load goes through the proxy's tunnel (CONNECT), to its own address: the
+        // proxy never sees the request.
+        HTUsingProxy = 1;
+    } else if (proxy[0] && !IsLocalScheme(access) && !ExemptFromProxy(address, access)) {
         physical = proxy + physical;
         HTAnchor_setPhysical(anchor, physical.c_str());
         HTUsingProxy = 1;

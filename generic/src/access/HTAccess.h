@@ -43,6 +43,9 @@ struct HTRequest {
     HTFormat content_encoding;
     // The charset parameter of the reply's content type, lower case; null when none was given.
     HTAtom *content_charset;
+    // How the last load's connection was secured: 0 in the clear, 1 over a checked secure
+    // connection, 2 over one whose certificate the user accepted though its check failed.
+    int secure;
     // Access authorization (HTAABrow): the request's deletion frees authorization,
     // protection_template, auth_prompt, auth_offered and auth_params.
     char *authorization;
@@ -93,7 +96,8 @@ enum { HT_MAX_REDIRECTIONS = 10 };
 // Filled from the Location header of a reply.
 enum { HT_REDIRECTION_BUFFER_SIZE = 1024 };
 extern char HTRedirectionBuffer[HT_REDIRECTION_BUFFER_SIZE];
-// Set by HTLoad when the current load goes through the proxy.
+// Set by HTLoad when the current load goes through the proxy: an http: address then names the
+// proxy in its physical address; an https: address keeps its own and goes through a tunnel.
 extern int HTUsingProxy;
 
 // What a load reaches of whoever started it: the page-source buffer the SGML parser copies

@@ -28,7 +28,7 @@
 
 namespace {
 
-enum { kPathSize = 260, kNameSize = 13, kTitleSize = 64, kTempTries = 1000, kPartTries = 100 };
+enum { kPathSize = 260, kNameSize = 24, kTitleSize = 64, kTempTries = 1000, kPartTries = 100 };
 // Data arrives in blocks of 4 KB; a larger stream buffer of our own lets the C library pass
 // many of them to the system in one write (its own is often 4 KB: one call per block).
 enum { kWriteBufferSize = 64 * 1024 };
@@ -152,7 +152,8 @@ FileWriter *NewWriter(const char *operation) {
 }
 
 // The file name proposed for a download: the last segment of the window's address, cut to
-// eight characters and a dot with at most three more.
+// eight characters and a dot with at most three more. A compressed file keeps its compression
+// suffix after that ("a.tar.gz"), since the file saved holds the compressed bytes.
 void DefaultFileName(char *name, size_t size) {
     name[0] = '\0';
     HTLoadContext *context = HTLoadContext_get();
@@ -167,9 +168,26 @@ void DefaultFileName(char *name, size_t size) {
     }
     size_t base = static_cast<size_t>(dot - last);
     HTBoundedCopyN(name, size, last, base > 8 ? 8 : base);
+    static const char *const kCompressed[] = {".gz", ".tgz", ".z", ".bz2", ".xz"};
+    const char *final = strrchr(dot, '.');
+    bool compressed = false;
+    for (const char *suffix : kCompressed) compressed = compressed || strcasecomp(final, suffix) == 0;
     char suffix[5];
-    HTBoundedCopyN(suffix, sizeof suffix, dot, 4);
-    HTBoundedCat(name, size, suffix);
+    if (!compressed) {
+        HTBoundedCopyN(suffix, sizeof suffix, dot, 4);
+        HTBoundedCat(name, size, suffix);
+        return;
+    }
+    // The suffix before the compression's, if any, then the compression's own.
+    const char *before = nullptr;
+    for (const char *p = dot; p < final; ++p)
+        if (*p == '.') before = p;
+    if (before) {
+        size_t n = static_cast<size_t>(final - before);
+        HTBoundedCopyN(suffix, sizeof suffix, before, n < 4 ? n : 4);
+        HTBoundedCat(name, size, suffix);
+    }
+    HTBoundedCat(name, size, final);
 }
 
 // "Download ", the size, "file to:".

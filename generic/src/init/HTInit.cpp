@@ -37,6 +37,7 @@ HTAccessMethod *const kBuiltInMethods[] = {
     &HTNews,
     &HTGopher,
     &HTTP,
+    &HTTPS,
     &HTFile,
     &HTTelnet,
     &HTTn3270,

@@ -88,6 +88,7 @@ struct Place {
     std::string host;
     int port = 80;
     std::string path;
+    int secure = 0;  // https:
 };
 
 bool PlaceOf(HTRequest *request, Place &place) {
@@ -100,11 +101,15 @@ bool PlaceOf(HTRequest *request, Place &place) {
         const char *h = host;
         if (const char *at = strrchr(h, '@')) h = at + 1;
         place.host = h;
-        place.port = 80;
+        char *access = HTParse(address, "", PART_ACCESS);
+        place.secure = access && strcasecomp(access, "https") == 0 ? 1 : 0;
+        free(access);
+        const int standard = place.secure ? 443 : 80;
+        place.port = standard;
         size_t colon = place.host.find(':');
         if (colon != std::string::npos) {
             int port = atoi(place.host.c_str() + colon + 1);
-            place.port = port > 0 ? port : 80;
+            place.port = port > 0 ? port : standard;
             place.host.erase(colon);
         }
         place.path = path;
@@ -137,7 +142,7 @@ const char *HTAAScheme_name(int scheme) {
     return scheme >= 0 && scheme < HTAA_SCHEME_SLOTS ? kSchemes[scheme].shown : "THIS-IS-A-BUG";
 }
 
-HTAAServer *HTAAServer_new(const char *hostname, int portnumber) {
+HTAAServer *HTAAServer_new(const char *hostname, int portnumber, int secure) {
     if (!g_servers && !(g_servers = HTList_new())) return nullptr;
     HTAAServer *server = static_cast<HTAAServer *>(calloc(1, sizeof(HTAAServer)));
     if (server) {
@@ -156,15 +161,17 @@ HTAAServer *HTAAServer_new(const char *hostname, int portnumber) {
         return nullptr;
     }
     server->portnumber = portnumber > 0 ? portnumber : 80;
+    server->secure = secure ? 1 : 0;
     return server;
 }
 
-HTAAServer *HTAAServer_lookup(const char *hostname, int portnumber) {
+HTAAServer *HTAAServer_lookup(const char *hostname, int portnumber, int secure) {
     if (!hostname) return nullptr;
     if (portnumber <= 0) portnumber = 80;
     HTList *cur = g_servers;
     while (HTAAServer *server = static_cast<HTAAServer *>(HTList_nextObject(cur)))
-        if (server->portnumber == portnumber && strcmp(server->hostname, hostname) == 0)
+        if (server->portnumber == portnumber && server->secure == (secure ? 1 : 0) &&
+            strcmp(server->hostname, hostname) == 0)
             return server;
     return nullptr;
 }
@@ -188,8 +195,8 @@ HTAASetup *HTAASetup_new(HTAAServer *server, const char *template_, HTList *vali
     return setup;
 }
 
-HTAASetup *HTAASetup_lookup(const char *hostname, int portnumber, const char *path) {
-    HTAAServer *server = HTAAServer_lookup(hostname, portnumber);
+HTAASetup *HTAASetup_lookup(const char *hostname, int portnumber, const char *path, int secure) {
+    HTAAServer *server = HTAAServer_lookup(hostname, portnumber, secure);
     if (!server) return nullptr;
     HTList *cur = server->setups;
     while (HTAASetup *setup = static_cast<HTAASetup *>(HTList_nextObject(cur)))
@@ -358,7 +365,7 @@ int HTAA_composeAuth(HTRequest *request) {
     } catch (const std::bad_alloc &) {
         return 0;
     }
-    HTAASetup *setup = HTAASetup_lookup(place.host.c_str(), place.port, place.path.c_str());
+    HTAASetup *setup = HTAASetup_lookup(place.host.c_str(), place.port, place.path.c_str(), place.secure);
     request->auth_setup = setup;
     if (!setup) return 0;
 
@@ -417,10 +424,10 @@ int HTAA_retryWithAuth(HTRequest *request, HTRetryCallback retry) {
         } catch (const std::bad_alloc &) {
             return 0;
         }
-        server = HTAAServer_lookup(place.host.c_str(), place.port);
+        server = HTAAServer_lookup(place.host.c_str(), place.port, place.secure);
         if (server)
             HTAlert("Access without authorization denied -- retrying");
-        else if (!(server = HTAAServer_new(place.host.c_str(), place.port)))
+        else if (!(server = HTAAServer_new(place.host.c_str(), place.port, place.secure)))
             return 0;
         char *template_ = request->protection_template ? Copy(request->protection_template)
                                                        : make_template(place.path.c_str());

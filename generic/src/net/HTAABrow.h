@@ -7,7 +7,8 @@
 // for, prompts, and runs the request again. Only Basic can be composed.
 //
 // Credentials live in memory only, are never written, shown or traced, and go only to the
-// server (exact host and port) and realm they were typed for. Servers, setups and realms live
+// server (exact host and port, over the same kind of connection: a login given over https:
+// never goes out in the clear) and realm they were typed for. Servers, setups and realms live
 // until HTAA_deleteAll at program end.
 #pragma once
 
@@ -37,6 +38,7 @@ const char *HTAAScheme_name(int scheme);
 struct HTAAServer {
     char *hostname;   // as in the address, compared exactly
     int portnumber;   // 80 when none or not positive
+    int secure;       // 1 for a server reached over https:
     HTList *setups;   // of HTAASetup*
     HTList *realms;   // of HTAARealm*
 };
@@ -56,14 +58,15 @@ struct HTAARealm {
 };
 
 // The server of host and port, created and listed when new. Null when out of memory.
-HTAAServer *HTAAServer_new(const char *hostname, int portnumber);
-HTAAServer *HTAAServer_lookup(const char *hostname, int portnumber);
+// secure is 1 for a server reached over https:.
+HTAAServer *HTAAServer_new(const char *hostname, int portnumber, int secure = 0);
+HTAAServer *HTAAServer_lookup(const char *hostname, int portnumber, int secure = 0);
 
 // A new setup on server; it takes over valid_schemes and scheme_specifics.
 HTAASetup *HTAASetup_new(HTAAServer *server, const char *template_, HTList *valid_schemes,
                          HTAssocList **scheme_specifics);
 // The first setup of the server of host and port whose template matches path.
-HTAASetup *HTAASetup_lookup(const char *hostname, int portnumber, const char *path);
+HTAASetup *HTAASetup_lookup(const char *hostname, int portnumber, const char *path, int secure = 0);
 
 // A new realm on the list, with copies of the texts (null stays null).
 HTAARealm *HTAARealm_new(HTList *realms, const char *realmname, const char *username,

@@ -13,6 +13,7 @@
 
 #include "HTAccess.h"
 #include "HTBounded.h"
+#include "HTSecure.h"
 #include "HTString.h"
 #include "WAIT.h"
 
@@ -177,6 +178,12 @@ int HTConn_connect(int fileNumber, const NET_sockaddr_in *address) {
 
 int HTConn_sendAll(int fileNumber, const char *data, int length) {
     if (fileNumber < 10 || length < 0 || (length > 0 && !data)) return -1;
+    if (HTSecure_state(fileNumber) != HT_SECURE_NONE) return HTSecure_write(fileNumber, data, length);
+    return HTConn_sendPlain(fileNumber, data, length);
+}
+
+int HTConn_sendPlain(int fileNumber, const char *data, int length) {
+    if (fileNumber < 10 || length < 0 || (length > 0 && !data)) return -1;
     int done = 0;
     while (done < length) {
         int sent = NET_send(SocketOf(fileNumber), data + done, length - done, 0);
@@ -188,5 +195,6 @@ int HTConn_sendAll(int fileNumber, const char *data, int length) {
 
 int HTConn_close(int fileNumber) {
     if (fileNumber < 10) return -1;
+    HTSecure_end(fileNumber, 1);
     return NET_closesocket(SocketOf(fileNumber));
 }

@@ -46,10 +46,13 @@ int HTConn_openSocket(void);
 // Connects the socket of a file number: 0, or -1 (the socket stays open).
 int HTConn_connect(int fileNumber, const NET_sockaddr_in *address);
 
-// Sends all length bytes to the socket of a file number, completing partial sends. Returns
-// length, or -1 when a send fails or makes no progress.
+// Sends all length bytes to the socket of a file number, completing partial sends; through
+// its secure stream when it has one (HTSecure.h). Returns length, or -1 when a send fails or
+// makes no progress.
 int HTConn_sendAll(int fileNumber, const char *data, int length);
+// The same straight to the socket, past any secure stream (the stream's own records).
+int HTConn_sendPlain(int fileNumber, const char *data, int length);
 
-// Closes the socket of a file number: the result of closesocket, or -1 for a file number
-// below 10.
+// Closes the socket of a file number, ending its secure stream first (the peer is told): the
+// result of closesocket, or -1 for a file number below 10.
 int HTConn_close(int fileNumber);

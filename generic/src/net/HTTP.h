@@ -1,18 +1,21 @@
-// HTTP.h — the HTTP/1.0 client: the load routine of the "http" access method.
+// HTTP.h — the HTTP/1.1 client: the load routine of the "http" and "https" access methods.
 //
-// One request per connection: resolve, connect, send the whole request, read until the
-// server closes. A 401 reply goes through access authorization (HTAABrow.h), which may prompt
-// and run the request again.
+// One request at a time over a connection of the pool (HTConnPool.h) or a new one, secured for
+// https: (HTSecure.h); bodies are read by their framing (length, chunks, or to the close) and
+// decompressed when they came compressed. A 401 reply goes through access authorization
+// (HTAABrow.h), which may prompt and run the request again.
 #pragma once
 
 #include <cstddef>
 
 #include "HTAccess.h"
 
-extern HTAccessMethod HTTP;  // "http"
+extern HTAccessMethod HTTP;   // "http"
+extern HTAccessMethod HTTPS;  // "https"
 
 // Loads the request's anchor (its physical address) into the request's output: HT_LOAD_DONE,
-// HT_LOAD_REDIRECT (the new address is in HTRedirectionBuffer), or a negative status.
+// HT_LOAD_REDIRECT (the new address is in HTRedirectionBuffer), or a negative status. Sets the
+// request's secure member to how its connection was secured (HT_SECURE_ of HTSecure.h).
 int HTLoadHTTP(HTRequest *request);
 
 // The body of a form submission: the form code hands it over for the load of the window's

@@ -20,7 +20,9 @@
 
 #include "Clock.h"
 #include "ERR.h"
+#include "HTConnPool.h"
 #include "HTFormat.h"
+#include "HTSecure.h"
 #include "Prefs.h"
 #include "WAIT.h"
 
@@ -106,7 +108,9 @@ void WarnBox(const char *text) {
 const NET_Loader *Loader() { return g_loader ? g_loader : PL_NetLoader(); }
 
 // How the stream readers receive from a socket file number.
+// A socket with a secure stream is read through it.
 int SocketReader(int socket, char *buffer, int size) {
+    if (HTSecure_state(socket + 10) != HT_SECURE_NONE) return HTSecure_read(socket + 10, buffer, size);
     return NET_recv(static_cast<NET_SOCKET>(socket), buffer, size, 0);
 }
 
@@ -309,6 +313,8 @@ NET_hostent *CooperativeLookup(const char *name) {
 void NET_SetLoader(const NET_Loader *loader) { g_loader = loader; }
 
 int NET_Bind(int wanted) {
+    // Connections kept from an earlier binding belong to it: they end with it.
+    HTConnPool_closeAll();
     const NET_Loader *loader = Loader();
     g_net = Binding{};
     g_wait = WaitState{};
@@ -362,6 +368,8 @@ int NET_Bind(int wanted) {
 }
 
 int NET_Unbind(void) {
+    // The connections kept open for reuse are closed while the library still works.
+    HTConnPool_closeAll();
     if (!g_net.available) return 0;
     NET_WSASetBlockingHook(g_net.previousHook);
     int result = g_net.table.WSACleanup();
@@ -386,6 +394,16 @@ int NET_API NET_BlockingHook(void) {
 const NET_Functions *NET_Table(void) { return &g_net.table; }
 
 int NET_HasCooperativeWait(void) { return Cooperative() ? 1 : 0; }
+
+int NET_readableNow(NET_SOCKET s) {
+    if (!Cooperative()) return -1;
+    NET_fd_set ready{};
+    ready.fd_count = 1;
+    ready.fd_array[0] = s;
+    NET_timeval now{0, 0};
+    int n = g_net.extras.select(0, &ready, nullptr, nullptr, &now);
+    return n < 0 ? -1 : n > 0 ? 1 : 0;
+}
 
 // ---- the wrappers -----------------------------------------------------------------------
 

@@ -47,6 +47,10 @@ const NET_Functions *NET_Table(void);
 // Whether the optional select and ioctlsocket were bound too.
 int NET_HasCooperativeWait(void);
 
+// Whether s has something to read (data, or its end) at once: 1 or 0, or -1 when the library
+// cannot tell (no select).
+int NET_readableNow(NET_SOCKET s);
+
 // The wait slice of the cooperative wrappers, in milliseconds.
 enum { NET_WAIT_SLICE_MS = 20 };
 

@@ -3,7 +3,7 @@
 //
 //   pxpaint SCENE [-size WxH] [-scroll DY] [-shot PREFIX] [-boxes FILE]
 //   pxpaint page -page ADDRESS [-inline yes|no] [-missing yes] [-size WxH] [-shot PREFIX]
-//           [-boxes FILE]
+//           [-boxes FILE] [-trust PEM] [-time yes]
 //
 // SCENE is one of "links", "images" or "long" (see the Scene functions), whose pictures are
 // stand-ins. "page" loads ADDRESS (a file: or http: address) through the library as a
@@ -17,7 +17,9 @@
 // window is then scrolled down by DY the way the document window scrolls (the client area
 // moved, the uncovered strip repainted) and written to PREFIX-scrolled.ppm, then repainted
 // whole and written to PREFIX-full.ppm, and the program ends. -boxes writes every element's
-// box in document coordinates. Without -shot the window stays until it is closed.
+// box in document coordinates. Without -shot the window stays until it is closed. -trust names
+// the PEM file of further trusted authorities (Trusted_Certificates) for https: pages; -time
+// yes prints the milliseconds from the load's start to the page painted with its pictures.
 #include <windows.h>
 
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "ByteBuffer.h"
+#include "HTBounded.h"
 #include "FrontEnd.h"
 #include "HTAnchor.h"
 #include "HTDocument.h"
@@ -338,7 +341,8 @@ int Fail(const char *what) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    std::string scene = __argc > 1 ? __argv[1] : "links", shot, boxes, page;
+    std::string scene = __argc > 1 ? __argv[1] : "links", shot, boxes, page, trust;
+    bool timed = false;
     int width = 640, height = 480, scroll = 0;
     bool displayImages = true, loadMissing = false;
     for (int i = 2; i + 1 < __argc; i += 2) {
@@ -357,10 +361,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             displayImages = value != "no";
         else if (option == "-missing")
             loadMissing = value == "yes";
+        else if (option == "-trust")
+            trust = value;
+        else if (option == "-time")
+            timed = value == "yes";
     }
     void (*build)(HTDocHandle) = scene == "images" ? SceneImages : scene == "long" ? SceneLong : SceneLinks;
 
     Prefs_SetDefaults();
+    HTBoundedCopy(gPrefs.trustedCertificates, sizeof gPrefs.trustedCertificates, trust.c_str());
     // A window of the document window's kind, measured and drawn with the program's GDI fonts;
     // it asks nothing and writes failures on standard error.
     FrontEnd table = FrontEnd_unattended();
@@ -398,6 +407,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_plan = Plan_new(PLAN_KIND_HTML);
     if (!g_plan) return Fail("no memory");
     g_plan->window = hwnd;
+    LARGE_INTEGER started{}, frequency{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&started);
     if (scene == "page") {
         // As the document window loads: the page, then its inline images, then layout.
         if (Load_Document(g_plan, HTAnchor_parent(HTAnchor_findAddress(page.c_str())), 0) != LOAD_SHOWN)
@@ -435,6 +447,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Shown without taking the keyboard focus: other tests on the desktop may be typing.
     ShowWindow(hwnd, shot.empty() ? SW_SHOW : SW_SHOWNA);
     UpdateWindow(hwnd);
+    if (timed) {
+        LARGE_INTEGER painted{};
+        QueryPerformanceCounter(&painted);
+        printf("painted after %.1f ms\n", double(painted.QuadPart - started.QuadPart) * 1000.0 / double(frequency.QuadPart));
+        fflush(stdout);
+    }
     Pump(300);
     InvalidateRect(hwnd, nullptr, TRUE);
     UpdateWindow(hwnd);
